@@ -1,0 +1,14 @@
+# Warnings (as errors) and the optional sanitizer build, for every target.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(CORVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(CORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+# GCC 12 reports -Wrestrict inside libstdc++'s std::string at -O3 where no
+# overlap can happen (GCC bug 105651); the warning is noise there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()

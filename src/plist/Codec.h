@@ -1,0 +1,56 @@
+// The public face of the property-list codec: one header to read and write
+// every serialisation. Readers take the whole input as bytes; writers return
+// the whole output as bytes.
+#pragma once
+
+#include "Error.h"
+#include "Format.h"
+#include "Value.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::plist {
+
+// --- Readers -----------------------------------------------------------------
+
+Result<Value> readXml(std::string_view bytes);
+Result<Value> readBinary(std::string_view bytes);
+// Old-style text, including the "strings file" form (a dictionary without braces).
+Result<Value> readOpenStep(std::string_view bytes);
+// JSON whose top level is an array or an object.
+Result<Value> readJson(std::string_view bytes);
+
+struct DetectedValue {
+    Value value;
+    Format format;
+};
+
+// Detects the serialisation and reads it: binary by its header, XML and
+// OpenStep as property-list text; JSON only when the property-list readers
+// reject the bytes. An OpenStep file reads as OpenStep even where its text is
+// also JSON ("{}").
+Result<DetectedValue> read(std::string_view bytes);
+
+// --- Writers -----------------------------------------------------------------
+
+// Apple's XML conventions, byte for byte: tabs, sorted keys, 17-digit reals.
+Result<std::string> writeXml(const Value &value);
+// bplist00 with de-duplicated scalars and the smallest reference and offset sizes.
+Result<std::string> writeBinary(const Value &value);
+
+struct JsonOptions {
+    // Indented and with dictionary keys sorted; otherwise compact and in
+    // dictionary order.
+    bool pretty = false;
+    // Without it a date, data or UID fails the whole write with
+    // "invalid object in plist for destination format". With it they become
+    // ISO 8601 strings, base64 strings and integers.
+    bool readableFallback = false;
+};
+Result<std::string> writeJson(const Value &value, JsonOptions options = {});
+
+// Writes in the given format (OpenStep is not writable and fails).
+Result<std::string> write(const Value &value, Format format, JsonOptions jsonOptions = {});
+
+}  // namespace corvane::plist
