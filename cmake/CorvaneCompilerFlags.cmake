@@ -1,5 +1,8 @@
 # Warnings (as errors) and the optional sanitizer build, for every target.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wshadow=local)
+endif()
 if(CORVANE_WERROR)
   add_compile_options(-Werror)
 endif()
