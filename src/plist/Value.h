@@ -73,9 +73,9 @@ public:
 
     Dictionary() = default;
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void reserve(std::size_t n) { entries_.reserve(n); }
+    std::size_t size() const;
+    bool empty() const;
+    void reserve(std::size_t n);
 
     const Value *find(std::string_view key) const;
     Value *find(std::string_view key);
@@ -90,8 +90,8 @@ public:
     bool remove(std::string_view key);
 
     const std::vector<Entry> &entries() const { return entries_; }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     // Equality ignores order: two dictionaries are equal when they hold the
     // same keys with equal values.
@@ -161,6 +161,13 @@ public:
 private:
     Storage storage_;
 };
+
+// Dictionary's members that need a complete Value.
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline void Dictionary::reserve(std::size_t n) { entries_.reserve(n); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 // The deepest nesting any reader or writer accepts.
 inline constexpr int kMaxDepth = 512;
