@@ -1,0 +1,112 @@
+#include "PlainTextDocumentReader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace PlainTextDocumentReader {
+namespace {
+
+QString tr(const char *text) {
+    return QCoreApplication::translate("PlainTextDocumentReader", text);
+}
+
+Result failure(const QString &description, const QString &reason) {
+    Result result;
+    result.errorDescription = description;
+    result.errorReason = reason;
+    return result;
+}
+
+Result success(QString text, Encoding encoding) {
+    Result result;
+    result.succeeded = true;
+    result.text = std::move(text);
+    result.encoding = encoding;
+    return result;
+}
+
+Result binaryFileFailure(const QString &displayName) {
+    return failure(tr("The file “%1” can’t be shown because it isn’t a text file.").arg(displayName),
+                   tr("It contains NUL characters. A binary property list can be converted to XML "
+                      "first and then viewed."));
+}
+
+bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix) {
+    if (bytes.size() < qsizetype(prefix.size()))
+        return false;
+    qsizetype i = 0;
+    for (unsigned char byte : prefix) {
+        if (static_cast<unsigned char>(bytes[i++]) != byte)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result decode(const QByteArray &bytes, const QString &displayName) {
+    const bool utf16LE = startsWith(bytes, {0xFF, 0xFE});
+    const bool utf16BE = startsWith(bytes, {0xFE, 0xFF});
+    if (utf16LE || utf16BE) {
+        // Stateless: a dangling odd byte at the end becomes a replacement
+        // character rather than disappearing.
+        QStringDecoder decoder(utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        if (text.contains(QChar(0)))
+            return binaryFileFailure(displayName);
+        return success(std::move(text),
+                       utf16LE ? Encoding::UTF16LittleEndian : Encoding::UTF16BigEndian);
+    }
+
+    if (bytes.contains('\0'))
+        return binaryFileFailure(displayName);
+
+    const bool utf8Mark = startsWith(bytes, {0xEF, 0xBB, 0xBF});
+    const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Mark ? 3 : 0);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(body);
+    // A declared UTF-8 file stays UTF-8 even with a bad sequence (shown as a
+    // replacement character); without the mark, bad UTF-8 means an 8-bit file.
+    if (!utf8.hasError() || utf8Mark)
+        return success(std::move(text), Encoding::UTF8);
+    return success(QString::fromLatin1(body), Encoding::Latin1);
+}
+
+Result readFileAtPath(const QString &path) {
+    const QFileInfo info(path);
+    const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
+    if (!info.exists()) {
+        return failure(tr("The file “%1” couldn’t be opened because there is no such file.").arg(displayName),
+                       tr("It may have been moved, renamed or deleted."));
+    }
+    // A FIFO or device would block the load or never end.
+    if (!info.isFile()) {
+        return failure(tr("“%1” couldn’t be opened because it isn’t a regular file.").arg(displayName),
+                       tr("Only files can be shown, not folders or devices."));
+    }
+    if (info.size() > maximumFileSize) {
+        return failure(tr("The file “%1” is too large to show.").arg(displayName),
+                       tr("It holds %1 MB; the viewer shows files of up to %2 MB.")
+                           .arg(info.size() / (1024 * 1024))
+                           .arg(maximumFileSize / (1024 * 1024)));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return failure(tr("The file “%1” couldn’t be opened.").arg(displayName), file.errorString());
+    }
+    // Read at most one byte beyond the limit: the file may have grown since the stat.
+    const QByteArray bytes = file.read(maximumFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        return failure(tr("The file “%1” couldn’t be read.").arg(displayName), file.errorString());
+    }
+    if (bytes.size() > maximumFileSize) {
+        return failure(tr("The file “%1” is too large to show.").arg(displayName),
+                       tr("The viewer shows files of up to %1 MB.").arg(maximumFileSize / (1024 * 1024)));
+    }
+    return decode(bytes, displayName);
+}
+
+} // namespace PlainTextDocumentReader

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// Reads a file for the plain-text viewer. The viewer shows a file's own
+// characters, so nothing here parses or reformats property lists; it only
+// decides how the bytes become text.
+//
+// Which files count as text:
+//   - a UTF-16 byte-order mark (either byte order) means UTF-16;
+//   - a UTF-8 byte-order mark, or bytes that are valid UTF-8, mean UTF-8
+//     (nearly every XML and JSON property list is UTF-8 without a mark);
+//   - anything else is read as ISO Latin 1, which maps every byte to a
+//     character, so older 8-bit files still open.
+// A file holding NUL characters is refused: it is binary (a binary property
+// list, say), and showing it would only be noise. The byte-order mark is not
+// part of the text.
+namespace PlainTextDocumentReader {
+
+// The largest file the viewer loads. A text view holding more is unusable,
+// and reading it whole would only exhaust memory.
+inline constexpr qint64 maximumFileSize = qint64(256) * 1024 * 1024;
+
+enum class Encoding { None, UTF8, UTF16LittleEndian, UTF16BigEndian, Latin1 };
+
+struct Result {
+    bool succeeded = false;
+    QString text;
+    Encoding encoding = Encoding::None;
+    // On failure: a sentence naming the file, and what the user can do or why.
+    QString errorDescription;
+    QString errorReason;
+};
+
+// Reads and decodes the file at a local path. Safe to call on any thread.
+Result readFileAtPath(const QString &path);
+
+// Decodes bytes by the rule above; the name only goes into error messages.
+Result decode(const QByteArray &bytes, const QString &displayName);
+
+} // namespace PlainTextDocumentReader

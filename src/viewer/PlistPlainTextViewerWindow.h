@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QProgressBar;
+class QSlider;
+
+// The viewer's window: a read-only text view, an activity indicator and a
+// font-size slider. It only lays out its controls and reports its first
+// appearance and its closing; PlistPlainTextViewerWindowController drives it.
+class PlistPlainTextViewerWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The slider sets point sizes in this range.
+    static constexpr int minimumFontSize = 8;
+    static constexpr int maximumFontSize = 48;
+    static constexpr int initialFontSize = 13;
+
+    explicit PlistPlainTextViewerWindow(QWidget *parent = nullptr);
+
+    QPlainTextEdit *textView() const { return _textView; }
+    QProgressBar *activityIndicator() const { return _activityIndicator; }
+    QSlider *fontSizeSlider() const { return _fontSizeSlider; }
+
+signals:
+    // Emitted once, after the first show has been processed, so that work
+    // started from it never delays the window's appearance.
+    void didAppear();
+    void windowWillClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPlainTextEdit *_textView;
+    QProgressBar *_activityIndicator;
+    QSlider *_fontSizeSlider;
+    bool _hasAppeared = false;
+};

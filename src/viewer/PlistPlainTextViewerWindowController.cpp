@@ -1,0 +1,143 @@
+#include "PlistPlainTextViewerWindowController.h"
+
+#include "PlistPlainTextViewerWindow.h"
+#include "PlistPlainTextViewerWindowControllerDelegate.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The file's name as the file manager shows it; for a URL without a local
+// file, its last path component; else nothing.
+QString titleForURL(const QUrl &url) {
+    if (url.isLocalFile()) {
+        const QString name = QFileInfo(url.toLocalFile()).fileName();
+        if (!name.isEmpty())
+            return name;
+    }
+    return url.fileName();
+}
+
+} // namespace
+
+PlistPlainTextViewerWindowController::PlistPlainTextViewerWindowController(const QUrl &urlForPlist, QObject *parent)
+    : QObject(parent), _plistURL(urlForPlist), _windowTitle(titleForURL(urlForPlist)) {}
+
+PlistPlainTextViewerWindowController::~PlistPlainTextViewerWindowController() = default;
+
+PlistPlainTextViewerWindow *PlistPlainTextViewerWindowController::window() {
+    if (!_window) {
+        _window = std::make_unique<PlistPlainTextViewerWindow>();
+        windowDidLoad();
+    }
+    return _window.get();
+}
+
+QPlainTextEdit *PlistPlainTextViewerWindowController::textView() { return window()->textView(); }
+QProgressBar *PlistPlainTextViewerWindowController::activityIndicator() { return window()->activityIndicator(); }
+QSlider *PlistPlainTextViewerWindowController::fontSizeSlider() { return window()->fontSizeSlider(); }
+
+void PlistPlainTextViewerWindowController::windowDidLoad() {
+    _window->setWindowTitle(_windowTitle);
+    connect(_window->fontSizeSlider(), &QSlider::valueChanged, this,
+            [this] { fontSizeSliderAction(_window->fontSizeSlider()); });
+    connect(_window.get(), &PlistPlainTextViewerWindow::windowWillClose, this,
+            &PlistPlainTextViewerWindowController::windowWillClose);
+    connect(_window.get(), &PlistPlainTextViewerWindow::didAppear, this,
+            &PlistPlainTextViewerWindowController::_doLoadText);
+    fontSizeSliderAction(_window->fontSizeSlider());
+}
+
+void PlistPlainTextViewerWindowController::showWindow() {
+    PlistPlainTextViewerWindow *viewerWindow = window();
+    // The first show starts the load once the window has appeared (didAppear).
+    _firstShowWindow = false;
+    viewerWindow->show();
+    if (viewerWindow->isMinimized())
+        viewerWindow->showNormal();
+    viewerWindow->raise();
+    viewerWindow->activateWindow();
+}
+
+void PlistPlainTextViewerWindowController::fontSizeSliderAction(QSlider *sender) {
+    QPlainTextEdit *text = textView();
+    QFont font = text->font();
+    if (font.family().isEmpty())
+        return;
+    // Only the size changes; family and face stay.
+    font.setPointSizeF(double(sender->value()));
+    text->setFont(font);
+}
+
+void PlistPlainTextViewerWindowController::_doLoadText() {
+    if (_loadStarted || _windowClosed)
+        return;
+    _loadStarted = true;
+    activityIndicator()->setVisible(true);
+
+    if (!_plistURL.isLocalFile()) {
+        _finishLoad(PlainTextDocumentReader::Result{});
+        return;
+    }
+    // The worker gets its own copy of the path; nothing else crosses threads.
+    const QString path = _plistURL.toLocalFile();
+    auto *watcher = new QFutureWatcher<PlainTextDocumentReader::Result>(this);
+    _loadWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        _finishLoad(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return PlainTextDocumentReader::readFileAtPath(path); }));
+}
+
+void PlistPlainTextViewerWindowController::_finishLoad(const PlainTextDocumentReader::Result &result) {
+    // The user closed the window while the file was loading: nobody is waiting for it.
+    if (_windowClosed)
+        return;
+    if (result.succeeded) {
+        activityIndicator()->setVisible(false);
+        textView()->setPlainText(result.text);
+        emit loadDidFinish(true);
+        return;
+    }
+    if (!result.errorDescription.isEmpty())
+        _presentError(result.errorDescription, result.errorReason);
+    else
+        _showErrorAlertWithMessage(tr("Failed to Load"), tr("Failed to load document."));
+    window()->close();
+    emit loadDidFinish(false);
+}
+
+void PlistPlainTextViewerWindowController::_showErrorAlertWithMessage(const QString &message,
+                                                                      const QString &informativeText) {
+    QApplication::beep();
+    QMessageBox alert(QMessageBox::Warning, message, message, QMessageBox::Ok, window());
+    alert.setInformativeText(informativeText);
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.exec();
+}
+
+void PlistPlainTextViewerWindowController::_presentError(const QString &description, const QString &reason) {
+    QApplication::beep();
+    QMessageBox alert(QMessageBox::Critical, description, description, QMessageBox::Ok, window());
+    alert.setInformativeText(reason);
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.exec();
+}
+
+void PlistPlainTextViewerWindowController::windowWillClose() {
+    if (_windowClosed)
+        return;
+    _windowClosed = true;
+    if (_loadWatcher)
+        _loadWatcher->disconnect(this);
+    if (_delegate)
+        _delegate->plistPlainTextViewerWindowControllerDidFinish(this);
+}

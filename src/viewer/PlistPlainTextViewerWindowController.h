@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PlainTextDocumentReader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class PlistPlainTextViewerWindow;
+class PlistPlainTextViewerWindowControllerDelegate;
+class QPlainTextEdit;
+class QProgressBar;
+class QSlider;
+template <typename T> class QFutureWatcher;
+
+// Owns one viewer window showing one file read-only as plain text. The window
+// is made on first use; the first showWindow() shows it and, once it has
+// appeared, loads the file in the background. The text is loaded once and
+// never reloaded. When the load fails the error is shown and the window
+// closes; every close is reported to the delegate, which owns the controller.
+class PlistPlainTextViewerWindowController : public QObject {
+    Q_OBJECT
+public:
+    explicit PlistPlainTextViewerWindowController(const QUrl &urlForPlist, QObject *parent = nullptr);
+    ~PlistPlainTextViewerWindowController() override;
+
+    const QUrl &plistURL() const { return _plistURL; }
+    const QString &windowTitle() const { return _windowTitle; }
+    bool firstShowWindow() const { return _firstShowWindow; }
+
+    PlistPlainTextViewerWindowControllerDelegate *delegate() const { return _delegate; }
+    void setDelegate(PlistPlainTextViewerWindowControllerDelegate *delegate) { _delegate = delegate; }
+
+    // The window, made (and set up by windowDidLoad) on first use.
+    PlistPlainTextViewerWindow *window();
+    bool isWindowLoaded() const { return _window != nullptr; }
+
+    QPlainTextEdit *textView();
+    QProgressBar *activityIndicator();
+    QSlider *fontSizeSlider();
+
+    // Shows the window and brings it to the front; the first call also starts the load.
+    void showWindow();
+
+    // Applies the slider's value as the point size of the text view's font.
+    void fontSizeSliderAction(QSlider *sender);
+
+signals:
+    // The load has ended: the text is shown, or the failure has been reported.
+    void loadDidFinish(bool succeeded);
+
+private:
+    void windowDidLoad();
+    void _doLoadText();
+    void _finishLoad(const PlainTextDocumentReader::Result &result);
+    void _showErrorAlertWithMessage(const QString &message, const QString &informativeText);
+    void _presentError(const QString &description, const QString &reason);
+    void windowWillClose();
+
+    bool _firstShowWindow = true;
+    const QUrl _plistURL;
+    PlistPlainTextViewerWindowControllerDelegate *_delegate = nullptr;
+    const QString _windowTitle;
+    std::unique_ptr<PlistPlainTextViewerWindow> _window;
+    bool _loadStarted = false;
+    bool _windowClosed = false;
+    QPointer<QFutureWatcher<PlainTextDocumentReader::Result>> _loadWatcher;
+};

@@ -1,0 +1,137 @@
+#include "PlainTextDocumentReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using PlainTextDocumentReader::Encoding;
+
+Q_DECLARE_METATYPE(PlainTextDocumentReader::Encoding)
+
+class tst_PlainTextDocumentReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decodesByTheTextRule_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Encoding>("encoding");
+
+        const QString accented = QStringLiteral("<string>Zoë – ☃</string>\n");
+        QTest::newRow("UTF-8 without a mark") << accented.toUtf8() << true << accented << Encoding::UTF8;
+        QTest::newRow("UTF-8 mark is not text") << QByteArray("\xEF\xBB\xBF") + accented.toUtf8() << true
+                                                << accented << Encoding::UTF8;
+        QTest::newRow("empty file") << QByteArray() << true << QString() << Encoding::UTF8;
+
+        QByteArray utf16LE("\xFF\xFE", 2);
+        for (QChar c : accented) {
+            utf16LE.append(char(c.unicode() & 0xFF));
+            utf16LE.append(char(c.unicode() >> 8));
+        }
+        QTest::newRow("UTF-16 little-endian mark") << utf16LE << true << accented << Encoding::UTF16LittleEndian;
+        QByteArray utf16BE("\xFE\xFF", 2);
+        for (QChar c : accented) {
+            utf16BE.append(char(c.unicode() >> 8));
+            utf16BE.append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16 big-endian mark") << utf16BE << true << accented << Encoding::UTF16BigEndian;
+        QTest::newRow("UTF-16 odd trailing byte is kept as a replacement")
+            << QByteArray("\xFF\xFE" "a\0b", 5) << true << QStringLiteral("a\uFFFD") << Encoding::UTF16LittleEndian;
+
+        QTest::newRow("invalid UTF-8 falls back to Latin-1")
+            << QByteArray("caf\xE9 na\xEFve") << true << QStringLiteral("café naïve") << Encoding::Latin1;
+        QTest::newRow("truncated UTF-8 sequence is Latin-1")
+            << QByteArray("ab\xE2\x98") << true << QStringLiteral("ab\u00E2\u0098") << Encoding::Latin1;
+        QTest::newRow("declared UTF-8 stays UTF-8 with a bad byte")
+            << QByteArray("\xEF\xBB\xBF" "a\xFF" "b") << true << QStringLiteral("a\uFFFDb") << Encoding::UTF8;
+
+        QTest::newRow("binary property list is refused")
+            << QByteArray("bplist00\xD1\x01\x02QaQb\x08\x0B\x0D\x00\x00\x00\x00\x00\x00\x01\x01", 26) << false
+            << QString() << Encoding::None;
+        QTest::newRow("one NUL in otherwise valid text is refused")
+            << QByteArray("<plist>\0</plist>", 16) << false << QString() << Encoding::None;
+        QTest::newRow("UTF-16 holding a NUL character is refused")
+            << QByteArray("\xFF\xFE" "a\0\0\0", 6) << false << QString() << Encoding::None;
+    }
+
+    void decodesByTheTextRule() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, text);
+        QFETCH(Encoding, encoding);
+
+        const auto result = PlainTextDocumentReader::decode(bytes, QStringLiteral("Sample.plist"));
+        QCOMPARE(result.succeeded, succeeds);
+        QCOMPARE(result.encoding, encoding);
+        if (succeeds) {
+            QCOMPARE(result.text, text);
+            QVERIFY(result.errorDescription.isEmpty());
+        } else {
+            QVERIFY(result.text.isEmpty());
+            QVERIFY2(result.errorDescription.contains(QStringLiteral("“Sample.plist”")),
+                     qPrintable(result.errorDescription));
+            QVERIFY(result.errorDescription.contains(QStringLiteral("isn’t a text file")));
+            QVERIFY(result.errorReason.contains(QStringLiteral("NUL")));
+        }
+    }
+
+    void readsFilesAndRefusesWhatCannotBeShown() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+
+        const QString textPath = dir.filePath(QStringLiteral("Info.plist"));
+        const QByteArray xml = "<?xml version=\"1.0\"?>\r\n<plist><dict/></plist>\r\n";
+        QFile textFile(textPath);
+        QVERIFY(textFile.open(QIODevice::WriteOnly));
+        textFile.write(xml);
+        textFile.close();
+        const auto text = PlainTextDocumentReader::readFileAtPath(textPath);
+        QVERIFY(text.succeeded);
+        QCOMPARE(text.text, QString::fromUtf8(xml));
+
+        const auto missing = PlainTextDocumentReader::readFileAtPath(dir.filePath(QStringLiteral("Gone.plist")));
+        QVERIFY(!missing.succeeded);
+        QVERIFY(missing.errorDescription.contains(QStringLiteral("“Gone.plist”")));
+        QVERIFY(missing.errorDescription.contains(QStringLiteral("no such file")));
+
+        const auto folder = PlainTextDocumentReader::readFileAtPath(dir.path());
+        QVERIFY(!folder.succeeded);
+        QVERIFY(folder.errorDescription.contains(QStringLiteral("isn’t a regular file")));
+
+        // A FIFO would block a reader forever; it must be refused before opening.
+        const QString fifoPath = dir.filePath(QStringLiteral("pipe.plist"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+        const auto fifo = PlainTextDocumentReader::readFileAtPath(fifoPath);
+        QVERIFY(!fifo.succeeded);
+        QVERIFY(fifo.errorDescription.contains(QStringLiteral("isn’t a regular file")));
+
+        // Sparse, so the test costs no disk space.
+        const QString hugePath = dir.filePath(QStringLiteral("huge.plist"));
+        QFile huge(hugePath);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(PlainTextDocumentReader::maximumFileSize + 1));
+        huge.close();
+        const auto tooLarge = PlainTextDocumentReader::readFileAtPath(hugePath);
+        QVERIFY(!tooLarge.succeeded);
+        QVERIFY(tooLarge.errorDescription.contains(QStringLiteral("too large")));
+
+        QFile unreadable(dir.filePath(QStringLiteral("secret.plist")));
+        QVERIFY(unreadable.open(QIODevice::WriteOnly));
+        unreadable.write("<plist/>");
+        unreadable.close();
+        QVERIFY(unreadable.setPermissions(QFileDevice::WriteOwner));
+        if (::geteuid() != 0) { // root reads anything
+            const auto denied = PlainTextDocumentReader::readFileAtPath(unreadable.fileName());
+            QVERIFY(!denied.succeeded);
+            QVERIFY(denied.errorDescription.contains(QStringLiteral("couldn’t be opened")));
+            QVERIFY(!denied.errorReason.isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PlainTextDocumentReader)
+#include "tst_PlainTextDocumentReader.moc"
