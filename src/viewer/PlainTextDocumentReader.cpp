@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+namespace corvane {
+
 namespace PlainTextDocumentReader {
 namespace {
 
@@ -110,3 +112,5 @@ Result readFileAtPath(const QString &path) {
 }
 
 } // namespace PlainTextDocumentReader
+
+} // namespace corvane

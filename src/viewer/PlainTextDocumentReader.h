@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace corvane {
+
 // Reads a file for the plain-text viewer. The viewer shows a file's own
 // characters, so nothing here parses or reformats property lists; it only
 // decides how the bytes become text.
@@ -39,3 +41,5 @@ Result readFileAtPath(const QString &path);
 Result decode(const QByteArray &bytes, const QString &displayName);
 
 } // namespace PlainTextDocumentReader
+
+} // namespace corvane

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace corvane {
+
 PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       _textView(new QPlainTextEdit(this)),
@@ -77,3 +79,5 @@ void PlistPlainTextViewerWindow::closeEvent(QCloseEvent *event) {
     emit windowWillClose();
     QWidget::closeEvent(event);
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 
+namespace corvane {
+
 // The viewer's window: a read-only text view, an activity indicator and a
 // font-size slider. It only lays out its controls and reports its first
 // appearance and its closing; PlistPlainTextViewerWindowController drives it.
@@ -39,3 +41,5 @@ private:
     QSlider *_fontSizeSlider;
     bool _hasAppeared = false;
 };
+
+} // namespace corvane

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace corvane {
+
 namespace {
 
 // The file's name as the file manager shows it; for a URL without a local
@@ -141,3 +143,5 @@ void PlistPlainTextViewerWindowController::windowWillClose() {
     if (_delegate)
         _delegate->plistPlainTextViewerWindowControllerDidFinish(this);
 }
+
+} // namespace corvane

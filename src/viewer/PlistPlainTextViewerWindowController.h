@@ -8,12 +8,15 @@
 
 #include <memory>
 
-class PlistPlainTextViewerWindow;
-class PlistPlainTextViewerWindowControllerDelegate;
 class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 template <typename T> class QFutureWatcher;
+
+namespace corvane {
+
+class PlistPlainTextViewerWindow;
+class PlistPlainTextViewerWindowControllerDelegate;
 
 // Owns one viewer window showing one file read-only as plain text. The window
 // is made on first use; the first showWindow() shows it and, once it has
@@ -68,3 +71,5 @@ private:
     bool _windowClosed = false;
     QPointer<QFutureWatcher<PlainTextDocumentReader::Result>> _loadWatcher;
 };
+
+} // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace corvane {
+
 class PlistPlainTextViewerWindowController;
 
 // The owner of a viewer: told when the viewer's window is closing, whether the
@@ -9,3 +11,5 @@ public:
     virtual ~PlistPlainTextViewerWindowControllerDelegate() = default;
     virtual void plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextViewerWindowController *controller) = 0;
 };
+
+} // namespace corvane

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using PlainTextDocumentReader::Encoding;
+using corvane::PlainTextDocumentReader::Encoding;
+namespace PlainTextDocumentReader = corvane::PlainTextDocumentReader;
 
-Q_DECLARE_METATYPE(PlainTextDocumentReader::Encoding)
+Q_DECLARE_METATYPE(corvane::PlainTextDocumentReader::Encoding)
 
 class tst_PlainTextDocumentReader : public QObject {
     Q_OBJECT

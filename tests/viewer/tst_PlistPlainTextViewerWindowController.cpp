@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace corvane;
+
 namespace {
 
 class RecordingDelegate : public PlistPlainTextViewerWindowControllerDelegate {
