@@ -184,8 +184,8 @@ private slots:
         controller.setDelegate(&delegate);
         QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
         controller.showWindow();
-        connect(controller.window(), &PlistPlainTextViewerWindow::didAppear, controller.window(), &QWidget::close,
-                Qt::QueuedConnection);
+        // Right after the load has started, before its result can arrive.
+        connect(controller.window(), &PlistPlainTextViewerWindow::didAppear, controller.window(), &QWidget::close);
         QTRY_VERIFY(!controller.window()->isVisible());
         QTest::qWait(100);
         QCOMPARE(delegate.finished.size(), 1);
