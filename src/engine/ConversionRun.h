@@ -1,0 +1,34 @@
+// The body of a conversion run: phase 1 copies every source into the
+// temporary directory under its working name, phase 2 converts each copy
+// (the property-list tool, or the CSV branch), one after another on a worker
+// thread of the run's own.
+#pragma once
+
+#include "engine/PlistFileConverter.h"
+
+namespace corvane {
+
+struct ConversionRunInput {
+    QList<QUrl> sourceURLs;
+    QList<QString> exportFilenames;
+    QList<PlistFormatType> exportFormats;
+    QUrl temporaryDestinationDirectory;
+    bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = true;
+    QString preferredFileExtensionForXMLExport;
+};
+
+namespace ConversionRun {
+
+inline constexpr char kCopyingStatusText[] = "Copying Source Plist Files...";
+inline constexpr char kConvertingStatusText[] = "Converting Plist Files...";
+
+// Reports "Copying Source Plist Files..." with 0.0 at once, then runs the
+// rest on a new thread. Every later status and the completion are posted to
+// the application's (GUI) thread in order; the completion comes after the
+// worker thread has ended.
+void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock,
+           PlistFileConverter::CompletionBlock completionBlock);
+
+}  // namespace ConversionRun
+
+}  // namespace corvane

@@ -1,0 +1,158 @@
+#include "engine/FileTransfers.h"
+
+#include "engine/PathExtension.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace corvane::FileTransfers {
+
+namespace {
+
+QString reason(int errnoValue)
+{
+    return QString::fromLocal8Bit(std::strerror(errnoValue));
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FileTransfers", text);
+}
+
+void setError(Error *error, int errnoValue, const QString &description, const QUrl &url)
+{
+    if (error)
+        *error = Error::posixError(errnoValue, description, url);
+}
+
+// Closes a descriptor on every path out of a function.
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int copyContents(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(to, buffer + written, size_t(got - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            written += put;
+        }
+    }
+}
+
+// rename(2) that refuses to replace an existing destination.
+int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+#if defined(Q_OS_MACOS)
+    if (::renamex_np(from.constData(), to.constData(), RENAME_EXCL) == 0)
+        return 0;
+#else
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+#endif
+    const int failure = errno;
+    if (failure != EINVAL && failure != ENOSYS && failure != ENOTSUP)
+        return failure;
+    // A file system without the no-replace rename: a hard link fails on an
+    // existing name just the same.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+}  // namespace
+
+bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
+{
+    const QString sourcePath = source.toLocalFile();
+    const QString destinationPath = destination.toLocalFile();
+    const QString destinationName = lastPathComponent(destinationPath);
+
+    FileDescriptor in{::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0) {
+        const int failure = errno;
+        setError(error, failure, tr("Could not copy “%1”: %2.").arg(sourcePath, reason(failure)), source);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const int failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        setError(error, failure, tr("Could not copy “%1”: it is not a regular file.").arg(sourcePath), source);
+        return false;
+    }
+
+    const QByteArray target = QFile::encodeName(destinationPath);
+    FileDescriptor out{::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              (info.st_mode & 0777) | S_IRUSR | S_IWUSR)};
+    if (out.fd < 0) {
+        const int failure = errno;
+        const QString description = failure == EEXIST
+            ? tr("Could not copy “%1” to “%2”: an item with that name already exists.").arg(sourcePath, destinationName)
+            : tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure));
+        setError(error, failure, description, source);
+        return false;
+    }
+
+    int failure = copyContents(in.fd, out.fd);
+    if (failure == 0 && ::close(out.fd) != 0)
+        failure = errno;
+    out.fd = -1;
+    if (failure != 0) {
+        ::unlink(target.constData());
+        setError(error, failure, tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure)),
+                 source);
+        return false;
+    }
+    return true;
+}
+
+bool moveFileWithoutOverwriting(const QUrl &source, const QUrl &destination, Error *error)
+{
+    const QString sourcePath = source.toLocalFile();
+    const QString destinationPath = destination.toLocalFile();
+    const int failure = renameWithoutReplacing(QFile::encodeName(sourcePath), QFile::encodeName(destinationPath));
+    if (failure == 0)
+        return true;
+    if (failure == EXDEV || failure == EPERM) {
+        // Another file system (or one without hard links): copy, then remove.
+        if (!copyFile(source, destination, error))
+            return false;
+        ::unlink(QFile::encodeName(sourcePath).constData());
+        return true;
+    }
+    const QString description = failure == EEXIST
+        ? tr("Could not move “%1” to “%2”: an item with that name already exists.").arg(lastPathComponent(sourcePath), destinationPath)
+        : tr("Could not move “%1” to “%2”: %3.").arg(lastPathComponent(sourcePath), destinationPath, reason(failure));
+    setError(error, failure, description, source);
+    return false;
+}
+
+}  // namespace corvane::FileTransfers

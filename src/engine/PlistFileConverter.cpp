@@ -1,0 +1,69 @@
+#include "engine/PlistFileConverter.h"
+
+#include "engine/ConversionRun.h"
+#include "engine/ExportFilenameRules.h"
+#include "engine/FileManagerCorvaneExtension.h"
+#include "engine/PlistConversionInfoObject.h"
+
+#include <QDir>
+
+namespace corvane {
+
+PlistFileConverter::PlistFileConverter(const QList<const PlistConversionInfoObject *> &plistConversionInfoObjects,
+                                       const QString &preferredFileExtensionForXMLExport)
+    : _preferredFileExtensionForXMLExport(
+          ExportFilenameRules::normalisedPreferredXMLExtension(preferredFileExtensionForXMLExport))
+{
+    for (const PlistConversionInfoObject *item : plistConversionInfoObjects) {
+        _originalURLsArray << item->plistFileURL();
+        _fileNamesForExportArray << item->filenameOnExport();
+        _exportFormatTypes << item->exportFormatType();
+    }
+    Error error;
+    if (const std::optional<QUrl> directory = FileManagerCorvaneExtension::cv_createTemporaryDirectoryError(&error))
+        _temporaryDestinationDirectory = *directory;
+    else
+        _errorCreatingTempDir = error;
+    _maxProgressValue = 2.0 * double(plistConversionInfoObjects.size());
+}
+
+PlistFileConverter::PlistFileConverter(const QList<PlistConversionInfoObject *> &plistConversionInfoObjects,
+                                       const QString &preferredFileExtensionForXMLExport)
+    : PlistFileConverter(QList<const PlistConversionInfoObject *>(plistConversionInfoObjects.cbegin(),
+                                                                  plistConversionInfoObjects.cend()),
+                         preferredFileExtensionForXMLExport)
+{
+}
+
+void PlistFileConverter::startWithStatusBlock(StatusBlock statusBlock, CompletionBlock completionBlock)
+{
+    if (_errorCreatingTempDir) {
+        QList<PlistFileConversionFailure> failures;
+        for (const QUrl &url : std::as_const(_originalURLsArray))
+            failures << PlistFileConversionFailure::failureWithURL(url, *_errorCreatingTempDir);
+        if (completionBlock)
+            completionBlock(std::nullopt, failures);
+        return;
+    }
+    ConversionRun::start(
+        ConversionRunInput{_originalURLsArray, _fileNamesForExportArray, _exportFormatTypes,
+                           _temporaryDestinationDirectory, _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist,
+                           _preferredFileExtensionForXMLExport},
+        std::move(statusBlock), std::move(completionBlock));
+}
+
+void PlistFileConverter::cleanUp()
+{
+    if (_temporaryDestinationDirectory.isEmpty())
+        return;
+    QDir(_temporaryDestinationDirectory.toLocalFile()).removeRecursively();
+}
+
+QString PlistFileConverter::_getValidatedFilenameExtensionOnExportForTypedName(const QString &typedName,
+                                                                               PlistFormatType exportFormat) const
+{
+    return ExportFilenameRules::validatedFilenameExtensionOnExport(typedName, exportFormat,
+                                                                   _preferredFileExtensionForXMLExport);
+}
+
+}  // namespace corvane

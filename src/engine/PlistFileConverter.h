@@ -1,0 +1,93 @@
+// One conversion job: a snapshot of the queued items, a private temporary
+// directory, and a run that copies every source there and converts each
+// copy, reporting status on the way and one result per file at the end.
+#pragma once
+
+#include "engine/Error.h"
+#include "engine/PlistFileConversionResult.h"
+#include "engine/PlistFormatType.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+class PlistConversionInfoObject;
+
+class PlistFileConverter {
+public:
+    // Called on the GUI thread with a status text and the number of steps
+    // done (out of maxProgressValue()).
+    using StatusBlock = std::function<void(const QString &statusText, double progressValue)>;
+    // Called once on the GUI thread. `successes` is absent when nothing got
+    // as far as converting (every copy failed, or there were no items).
+    using CompletionBlock = std::function<void(const std::optional<QList<PlistFileConversionSuccess>> &successes,
+                                               const QList<PlistFileConversionFailure> &failures)>;
+
+    // Takes the items' URLs, export names and formats now (later edits to
+    // the items do not reach the job) and creates the temporary directory.
+    // A failure to create it is kept and reported by the run for every item.
+    // The preferred XML extension is kept as given when it is "plist" or
+    // "xml" in any letter case, otherwise "plist".
+    PlistFileConverter(const QList<const PlistConversionInfoObject *> &plistConversionInfoObjects,
+                       const QString &preferredFileExtensionForXMLExport);
+    PlistFileConverter(const QList<PlistConversionInfoObject *> &plistConversionInfoObjects,
+                       const QString &preferredFileExtensionForXMLExport);
+
+    PlistFileConverter(const PlistFileConverter &) = delete;
+    PlistFileConverter &operator=(const PlistFileConverter &) = delete;
+
+    // Runs the job once, on a worker thread of its own; returns at once.
+    // Status and completion are posted to the GUI thread in order, the
+    // completion last. Only when the temporary directory could not be made
+    // does the completion run synchronously, before this returns. The run
+    // works on copies: the job may be destroyed while it goes on (but keep
+    // it for cleanUp()).
+    void startWithStatusBlock(StatusBlock statusBlock, CompletionBlock completionBlock);
+
+    // Deletes the temporary directory with everything in it. Harmless when
+    // there is none or it is already gone.
+    void cleanUp();
+
+    // The XML extension rule for this job's preference (see
+    // ExportFilenameRules::validatedFilenameExtensionOnExport).
+    QString _getValidatedFilenameExtensionOnExportForTypedName(const QString &typedName,
+                                                               PlistFormatType exportFormat) const;
+
+    const std::optional<Error> &errorCreatingTempDir() const { return _errorCreatingTempDir; }
+    bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist() const
+    {
+        return _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
+    }
+    void setShouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist(bool value)
+    {
+        _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = value;
+    }
+    // 2.0 per item: one step for copying, one for converting.
+    double maxProgressValue() const { return _maxProgressValue; }
+    const QString &preferredFileExtensionForXMLExport() const { return _preferredFileExtensionForXMLExport; }
+    const QList<QUrl> &originalURLsArray() const { return _originalURLsArray; }
+    void setOriginalURLsArray(const QList<QUrl> &urls) { _originalURLsArray = urls; }
+    const QList<QString> &fileNamesForExportArray() const { return _fileNamesForExportArray; }
+    void setFileNamesForExportArray(const QList<QString> &names) { _fileNamesForExportArray = names; }
+    const QList<PlistFormatType> &exportFormatTypes() const { return _exportFormatTypes; }
+    void setExportFormatTypes(const QList<PlistFormatType> &formats) { _exportFormatTypes = formats; }
+    // Empty when it could not be created.
+    const QUrl &temporaryDestinationDirectory() const { return _temporaryDestinationDirectory; }
+
+private:
+    std::optional<Error> _errorCreatingTempDir;
+    bool _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = true;
+    double _maxProgressValue = 0.0;
+    QString _preferredFileExtensionForXMLExport;
+    QList<QUrl> _originalURLsArray;
+    QList<QString> _fileNamesForExportArray;
+    QList<PlistFormatType> _exportFormatTypes;
+    QUrl _temporaryDestinationDirectory;
+};
+
+}  // namespace corvane

@@ -1,0 +1,145 @@
+#include "engine/PropertyListTool.h"
+
+#include "engine/ExportFilenameRules.h"
+#include "engine/PathExtension.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QProcess>
+#include <QStringDecoder>
+
+namespace corvane::PropertyListTool {
+
+namespace {
+
+QMutex overrideMutex;
+QString toolPathOverride;
+
+QString platformToolPath()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("/usr/bin/plutil");
+#else
+    // Installed side by side with the programs that launch it.
+    const QString directory = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return QDir(directory).filePath(QStringLiteral("corvane-plutil"));
+#endif
+}
+
+}  // namespace
+
+QString toolPath()
+{
+    {
+        const QMutexLocker lock(&overrideMutex);
+        if (!toolPathOverride.isEmpty())
+            return toolPathOverride;
+    }
+    const QString fromEnvironment = qEnvironmentVariable(kPathEnvironmentVariable);
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return platformToolPath();
+}
+
+void setToolPathOverride(const QString &path)
+{
+    const QMutexLocker lock(&overrideMutex);
+    toolPathOverride = path;
+}
+
+QString formatArgument(PlistFormatType exportFormat)
+{
+    switch (exportFormat) {
+    case PlistFormatTypeXML:
+        return QStringLiteral("xml1");
+    case PlistFormatTypeBinary:
+        return QStringLiteral("binary1");
+    case PlistFormatTypeJSON:
+        return QStringLiteral("json");
+    case PlistFormatTypeUnrecognized:
+    case PlistFormatTypeCSV:
+        break;
+    }
+    return QString();
+}
+
+std::optional<Invocation> invocationForConversion(const QString &workingCopyPath, PlistFormatType exportFormat,
+                                                  const QString &exportFilename,
+                                                  const QString &preferredFileExtensionForXMLExport)
+{
+    const QString format = formatArgument(exportFormat);
+    if (format.isEmpty())
+        return std::nullopt;
+
+    QString extension;
+    if (exportFormat == PlistFormatTypeXML) {
+        const QString validated = ExportFilenameRules::validatedFilenameExtensionOnExport(
+            exportFilename, PlistFormatTypeXML, preferredFileExtensionForXMLExport);
+        // The working copy already ends in "plist"; the tool then converts in place.
+        if (validated.compare(pathExtension(workingCopyPath), Qt::CaseInsensitive) != 0)
+            extension = validated;
+    } else if (exportFormat == PlistFormatTypeJSON) {
+        extension = QStringLiteral("json");
+    }
+
+    Invocation invocation;
+    invocation.arguments = {QStringLiteral("-convert"), format, workingCopyPath};
+    invocation.convertedFilePath = workingCopyPath;
+    if (!extension.isEmpty()) {
+        invocation.arguments << QStringLiteral("-e") << extension;
+        invocation.convertedFilePath = replacingPathExtension(workingCopyPath, extension);
+    }
+    return invocation;
+}
+
+PlistFileConversionResult convertWorkingCopy(const QUrl &workingCopyURL, const QUrl &sourceURL,
+                                             PlistFormatType exportFormat, const QString &exportFilename,
+                                             const QString &preferredFileExtensionForXMLExport)
+{
+    const auto fail = [&](std::optional<QString> description) {
+        return PlistFileConversionFailure::failureWithURL(
+            workingCopyURL,
+            Error::corvaneError(CorvaneErrorCodeConversionFailed, ErrorUserInfo{std::move(description), {}, {}}));
+    };
+
+    const std::optional<Invocation> invocation = invocationForConversion(
+        workingCopyURL.toLocalFile(), exportFormat, exportFilename, preferredFileExtensionForXMLExport);
+    if (!invocation) {
+        return fail(QCoreApplication::translate("PropertyListTool", "“%1” cannot be exported in format %2.")
+                        .arg(exportFilename)
+                        .arg(qint64(exportFormat)));
+    }
+
+    const QString program = toolPath();
+    QProcess tool;
+    // QProcess reads both pipes while it waits, so a chatty tool never
+    // blocks on a full pipe.
+    tool.start(program, invocation->arguments, QIODevice::ReadOnly);
+    if (!tool.waitForStarted(-1)) {
+        return fail(QCoreApplication::translate("PropertyListTool", "The property-list tool “%1” could not be started: %2")
+                        .arg(program, tool.errorString()));
+    }
+    tool.waitForFinished(-1);
+    tool.readAllStandardOutput();  // not used, but drained
+    const QByteArray standardError = tool.readAllStandardError();
+
+    if (tool.exitStatus() != QProcess::NormalExit) {
+        return fail(QCoreApplication::translate("PropertyListTool", "The property-list tool “%1” crashed while converting “%2”.")
+                        .arg(program, workingCopyURL.toLocalFile()));
+    }
+    if (tool.exitCode() != 0) {
+        std::optional<QString> description;
+        if (!standardError.isEmpty()) {
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString text = decoder.decode(standardError);
+            if (!decoder.hasError())
+                description = text.trimmed();
+        }
+        return fail(description);
+    }
+    return PlistFileConversionSuccess::successWithURLThatSucceeded(
+        QUrl::fromLocalFile(invocation->convertedFilePath), sourceURL, false);
+}
+
+}  // namespace corvane::PropertyListTool

@@ -1,0 +1,55 @@
+// The property-list command-line tool that a run launches once per
+// property-list file: where it is, the command line for one conversion, and
+// running it.
+#pragma once
+
+#include "engine/PlistFileConversionResult.h"
+#include "engine/PlistFormatType.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace corvane::PropertyListTool {
+
+// The environment variable that, when set and not empty, names the tool
+// instead of the platform default.
+inline constexpr char kPathEnvironmentVariable[] = "CORVANE_PLUTIL";
+
+// The tool every run launches: the override when one is set (see below),
+// otherwise /usr/bin/plutil on macOS and corvane-plutil beside the running
+// application elsewhere.
+QString toolPath();
+
+// Overrides the tool for this process (tests); an empty path removes the
+// override. Takes precedence over the environment variable.
+void setToolPathOverride(const QString &path);
+
+// "xml1", "binary1" or "json"; empty for a format that cannot be exported.
+QString formatArgument(PlistFormatType exportFormat);
+
+struct Invocation {
+    QStringList arguments;
+    // Where the converted file appears: the working copy itself when the
+    // tool converts in place, otherwise beside it with the new extension.
+    QString convertedFilePath;
+};
+
+// The command line that converts a property-list working copy (whose name
+// ends in "plist") for an item: "-convert", the format, the path, and "-e"
+// with an extension when the result must get another one. nullopt for a
+// format that cannot be exported.
+std::optional<Invocation> invocationForConversion(const QString &workingCopyPath, PlistFormatType exportFormat,
+                                                  const QString &exportFilename,
+                                                  const QString &preferredFileExtensionForXMLExport);
+
+// Converts one working copy with the tool and waits for it. A non-zero exit
+// fails with Corvane's code 0 and the tool's standard error as description;
+// failures name the working copy.
+PlistFileConversionResult convertWorkingCopy(const QUrl &workingCopyURL, const QUrl &sourceURL,
+                                             PlistFormatType exportFormat, const QString &exportFilename,
+                                             const QString &preferredFileExtensionForXMLExport);
+
+}  // namespace corvane::PropertyListTool

@@ -1,0 +1,56 @@
+// One file-system watcher for every listed item. A change at a watched path
+// is checked with stat(2): nothing there means the file was moved, renamed
+// or deleted, and its items are told; a different file there (a new inode)
+// means an editor replaced it atomically, which is not a move, so the new
+// file is watched instead.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <sys/types.h>
+
+namespace corvane {
+
+class PlistConversionInfoObject;
+
+class SharedFileWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    // The watcher of the GUI thread, made on first use there.
+    static SharedFileWatcher &instance();
+    // The watcher if it has been made and still exists (the application may
+    // already be gone when the last items are destroyed).
+    static SharedFileWatcher *existingInstance();
+
+    // Starts watching the item's file; false when there is nothing to watch
+    // (not a local file, or nothing at its path).
+    bool watch(PlistConversionInfoObject *item);
+    void unwatch(PlistConversionInfoObject *item);
+
+private:
+    explicit SharedFileWatcher(QObject *parent = nullptr);
+    static QPointer<SharedFileWatcher> &sharedPointer();
+    void pathChanged(const QString &path);
+
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    struct WatchedPath {
+        FileIdentity identity;
+        QList<QPointer<PlistConversionInfoObject>> items;
+    };
+
+    static bool identityOf(const QString &path, FileIdentity *identity);
+
+    QFileSystemWatcher _watcher;
+    QHash<QString, WatchedPath> _paths;
+};
+
+}  // namespace corvane
