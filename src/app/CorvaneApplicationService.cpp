@@ -1,0 +1,76 @@
+#include "CorvaneApplicationService.h"
+
+#include "CorvaneServicesProvider.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QTimer>
+#include <QWidget>
+
+namespace corvane {
+
+CorvaneApplicationService::CorvaneApplicationService(CorvaneServicesProvider &provider, QObject *parent)
+    : QObject(parent), _provider(provider) {}
+
+bool CorvaneApplicationService::hasVisibleWindows() {
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget *window) { return window->isWindow() && window->isVisible(); });
+}
+
+void CorvaneApplicationService::Activate(const QVariantMap &) {
+    _provider.applicationShouldHandleReopen(hasVisibleWindows());
+}
+
+void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &) {
+    QString error;
+    _provider.sendToCorvane(uris, &error);
+    if (!error.isEmpty())
+        replyWithFailure(error);
+}
+
+void CorvaneApplicationService::ActivateAction(const QString &action_name, const QVariantList &parameter,
+                                               const QVariantMap &) {
+    if (action_name == viewActionName) {
+        QString error;
+        _provider.openInPlistPlainTextViewer(urisFromActionParameter(parameter), &error);
+        if (!error.isEmpty())
+            replyWithFailure(error);
+    } else if (action_name == quitActionName) {
+        // After the reply has gone out.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    } else {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, tr("Corvane has no action “%1”.").arg(action_name));
+    }
+}
+
+void CorvaneApplicationService::replyWithFailure(const QString &message) {
+    if (calledFromDBus())
+        sendErrorReply(failedErrorName, message);
+}
+
+QStringList urisFromActionParameter(const QVariantList &parameter) {
+    QStringList uris;
+    for (QVariant value : parameter) {
+        if (value.canConvert<QDBusVariant>())
+            value = qvariant_cast<QDBusVariant>(value).variant();
+        if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+            const auto argument = qvariant_cast<QDBusArgument>(value);
+            if (argument.currentSignature() != QLatin1String("as"))
+                continue;
+            QStringList strings;
+            argument >> strings;
+            uris += strings;
+        } else if (value.metaType() == QMetaType::fromType<QStringList>()) {
+            uris += value.toStringList();
+        } else if (value.metaType() == QMetaType::fromType<QString>()) {
+            uris += value.toString();
+        }
+    }
+    return uris;
+}
+
+} // namespace corvane

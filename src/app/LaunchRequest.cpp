@@ -1,0 +1,50 @@
+#include "LaunchRequest.h"
+
+#include "CorvaneApplicationService.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace corvane {
+
+LaunchRequest launchRequestFromArguments(const QStringList &files, bool view, const QString &workingDirectory) {
+    LaunchRequest request;
+    for (const QString &file : files)
+        request.uris.append(
+            QUrl::fromUserInput(file, workingDirectory, QUrl::AssumeLocalFile).toString(QUrl::FullyEncoded));
+    if (view)
+        request.kind = LaunchRequest::Kind::View;
+    else if (!files.isEmpty())
+        request.kind = LaunchRequest::Kind::Open;
+    return request;
+}
+
+QString forwardLaunchRequest(const QDBusConnection &bus, const LaunchRequest &request) {
+    const QString &service = CorvaneApplicationService::serviceName;
+    const QString &path = CorvaneApplicationService::objectPath;
+    const QString &interface = CorvaneApplicationService::interfaceName;
+    QDBusMessage call;
+    switch (request.kind) {
+    case LaunchRequest::Kind::Activate:
+        call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Activate"));
+        call << QVariantMap();
+        break;
+    case LaunchRequest::Kind::Open:
+        call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Open"));
+        call << request.uris << QVariantMap();
+        break;
+    case LaunchRequest::Kind::View:
+        call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ActivateAction"));
+        call << CorvaneApplicationService::viewActionName
+             << QVariantList{QVariant::fromValue(QDBusVariant(request.uris))} << QVariantMap();
+        break;
+    }
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorMessage();
+    return {};
+}
+
+} // namespace corvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// What a start of `corvane` asks for. Desktop entries start it with files
+// (`corvane %U`, `corvane --view %U`); a start without files is a reopen.
+struct LaunchRequest {
+    enum class Kind { Activate, Open, View };
+    Kind kind = Kind::Activate;
+    QStringList uris;
+};
+
+// Arguments are paths (relative to workingDirectory) or URIs.
+LaunchRequest launchRequestFromArguments(const QStringList &files, bool view, const QString &workingDirectory);
+
+// Hands the request to the Corvane that owns the bus name. Returns an empty
+// string on success, else the error's message.
+QString forwardLaunchRequest(const QDBusConnection &bus, const LaunchRequest &request);
+
+} // namespace corvane
