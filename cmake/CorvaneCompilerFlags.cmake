@@ -6,6 +6,11 @@ endif()
 if(CORVANE_WERROR)
   add_compile_options(-Werror)
 endif()
+# Fuzz builds instrument every library for coverage (the fuzz targets add the
+# libFuzzer main themselves), so the fuzzer sees inside the code it tests.
+if(CORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+endif()
 if(CORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -83,8 +83,9 @@ inline Value dict(std::initializer_list<std::pair<std::string, Value>> entries) 
 }
 
 // Random values that XML carries exactly: whole-second dates, any string of
-// Unicode scalar values (controls and CR included unless plistlibSafe, for
-// Python's expat refuses controls and folds CR LF).
+// Unicode scalar values. With plistlibSafe, only what Python's plistlib takes
+// back: no control characters, U+FFFE or U+FFFF (expat refuses them), no CR
+// (it folds line ends) and no year 0.
 class RandomXmlValues {
 public:
     explicit RandomXmlValues(std::uint32_t seed, bool plistlibSafe = false)
@@ -98,9 +99,9 @@ public:
         case 1: return integer();
         case 2: return real();
         case 3: return pick(2) == 1;
-        case 4: return Date{double(range(-63145526400LL, 252423993599LL))};
+        case 4: return Date{double(range(plistlibSafe_ ? -63113904000LL : -63145526400LL, 252423993599LL))};
         case 5: return Data{bytes()};
-        case 6: return plistlibSafe_ ? Value::integer(range(-5, 5)) : Value(Uid{std::uint32_t(random_())});
+        case 6: return Uid{std::uint32_t(random_())};
         case 7: return string();
         case 8: return integer();
         case 9: return array(depthLeft - 1);
@@ -153,7 +154,7 @@ public:
         static const double kEdges[] = {0.0, -0.0, 0.1, 1.0, -1.5, 1e300, 5e-324, 2.2250738585072014e-308,
                                         std::numeric_limits<double>::max(), 1.0 / 3.0};
         if (pick(3) == 0) return kEdges[pick(std::size(kEdges))];
-        if (!plistlibSafe_ && pick(8) == 0)
+        if (pick(8) == 0)
             return pick(2) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
         double d;
         do d = std::bit_cast<double>(wide());
