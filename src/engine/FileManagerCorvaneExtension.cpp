@@ -70,7 +70,12 @@ std::optional<QUrl> cv_createTemporaryDirectoryError(const QString &parent,
 
 std::optional<QUrl> cv_createTemporaryDirectoryError(Error *error)
 {
-    return cv_createTemporaryDirectoryError(QDir::tempPath(), &ExportNames::globallyUniqueString, error);
+    // QDir::tempPath() is empty when TMPDIR names a missing folder; creating
+    // the directory there must then fail, not land in the working directory.
+    QString parent = QDir::tempPath();
+    if (parent.isEmpty())
+        parent = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    return cv_createTemporaryDirectoryError(parent, &ExportNames::globallyUniqueString, error);
 }
 
 std::optional<QUrl> cv_CreateDirectoryInsideDirectoryWithRandomName(const QUrl &directory, Error *error)

@@ -1,0 +1,129 @@
+// Conversion items: identity, classification on creation, names, and format
+// sniffing of real files.
+#include "engine/PlistConversionInfoObject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvane;
+
+class TestConversionItem : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+
+    QUrl write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = _dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        return QUrl::fromLocalFile(path);
+    }
+
+private slots:
+    void equalBySourceURLOnly()
+    {
+        const QUrl url = write("same.plist", "");
+        PlistConversionInfoObject a(url, PlistFormatTypeXML, "A");
+        PlistConversionInfoObject b(url, PlistFormatTypeJSON, "B");
+        PlistConversionInfoObject other(write("other.plist", ""), PlistFormatTypeXML, "A");
+        QVERIFY(a.isEqual(&b));
+        QVERIFY(b.isEqual(&a));
+        QCOMPARE(a.hash(), b.hash());
+        QVERIFY(!a.isEqual(&other));
+        QVERIFY(!a.isEqual(nullptr));
+        QObject notAnItem;
+        QVERIFY(!a.isEqual(&notAnItem));
+    }
+
+    void storesTheFilePathForm()
+    {
+        // An encoded and a plain spelling of one file give equal items.
+        const QUrl plain = write("with space.plist", "");
+        const QUrl encoded(plain.toString(QUrl::FullyEncoded));
+        PlistConversionInfoObject a(plain, PlistFormatTypeXML);
+        PlistConversionInfoObject b(encoded, PlistFormatTypeXML);
+        QVERIFY(a.isEqual(&b));
+        QCOMPARE(a.plistFilePath(), _dir.filePath("with space.plist"));
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("originalFilename");
+        QTest::newRow("two dots") << QUrl::fromLocalFile("/a/b/Report.final.plist") << "Report.final";
+        QTest::newRow("no extension") << QUrl::fromLocalFile("/a/b/notes") << "notes";
+        QTest::newRow("no last component") << QUrl("file:///") << "";
+    }
+    void names()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, originalFilename);
+        PlistConversionInfoObject item(url, PlistFormatTypeBinary);
+        QCOMPARE(item.originalFilename(), originalFilename);
+        QCOMPARE(item.filenameOnExport(), originalFilename);
+        QCOMPARE(item.exportFormatType(), PlistFormatTypeBinary);
+        PlistConversionInfoObject named(url, PlistFormatTypeJSON, "Chosen");
+        QCOMPARE(named.filenameOnExport(), QString("Chosen"));
+    }
+
+    void csvIsClassifiedByNameWithoutReading()
+    {
+        // Unreadable, and not CSV inside: still CSV, because of its name.
+        const QUrl csv = write("table.csv", "<plist version=\"1.0\"><true/></plist>");
+        QFile::setPermissions(csv.toLocalFile(), QFileDevice::Permissions());
+        PlistConversionInfoObject item(csv, PlistFormatTypeXML);
+        QCOMPARE(item.inputFormatType(), PlistFormatTypeCSV);
+        PlistConversionInfoObject tsv(write("table.tsv", "a\tb\n"), PlistFormatTypeXML);
+        QCOMPARE(tsv.inputFormatType(), PlistFormatTypeCSV);
+    }
+
+    void sniffing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("format");
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                               "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n";
+        QTest::newRow("empty") << "empty.plist" << QByteArray() << qint64(-50);
+        QTest::newRow("xml") << "x.plist" << xml << qint64(1);
+        QTest::newRow("xml, any name") << "x.txt" << xml << qint64(1);
+        QTest::newRow("garbage") << "g.plist" << QByteArray("\x01\x02 not a plist") << qint64(-50);
+    }
+    void sniffing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, format);
+        const QUrl url = write(name, bytes);
+        QCOMPARE(qint64(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(url)), format);
+        // Creation sniffs a non-CSV file.
+        QCOMPARE(qint64(PlistConversionInfoObject(url, PlistFormatTypeXML).inputFormatType()), format);
+    }
+
+    void sniffingWhatCannotBeRead()
+    {
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(QUrl()), PlistFormatTypeUnrecognized);
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(
+                     QUrl::fromLocalFile(_dir.filePath("missing.plist"))),
+                 PlistFormatTypeUnrecognized);
+        QVERIFY(QDir(_dir.path()).mkdir("folder.plist"));
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(
+                     QUrl::fromLocalFile(_dir.filePath("folder.plist"))),
+                 PlistFormatTypeUnrecognized);
+        const QUrl locked = write("locked.plist", "<plist version=\"1.0\"><true/></plist>");
+        QFile::setPermissions(locked.toLocalFile(), QFileDevice::Permissions());
+        if (QFile(locked.toLocalFile()).open(QIODevice::ReadOnly))
+            QSKIP("running with privileges that read any file");
+        QCOMPARE(PlistConversionInfoObject(locked, PlistFormatTypeXML).inputFormatType(), PlistFormatTypeUnrecognized);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversionItem)
+#include "tst_conversion_item.moc"

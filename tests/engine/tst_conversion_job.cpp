@@ -1,0 +1,138 @@
+// Job set-up: the snapshot of the items, the progress maximum, the private
+// temporary directory and its clean-up, and the subdirectory helper.
+#include "engine/FileManagerCorvaneExtension.h"
+#include "engine/PlistConversionInfoObject.h"
+#include "engine/PlistFileConverter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::FileManagerCorvaneExtension;
+
+class TestConversionJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+
+    QUrl write(const QString &name)
+    {
+        const QString path = _dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        return QUrl::fromLocalFile(path);
+    }
+
+private slots:
+    void snapshotOfTheItems()
+    {
+        PlistConversionInfoObject a(write("a.plist"), PlistFormatTypeXML, "A");
+        PlistConversionInfoObject b(write("b.plist"), PlistFormatTypeBinary, "B");
+        PlistConversionInfoObject c(write("c.csv"), PlistFormatTypeJSON, "C");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{&a, &b, &c}, "xml");
+        QCOMPARE(job.maxProgressValue(), 6.0);
+        QVERIFY(job.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist());
+
+        a.setFilenameOnExport("Changed");
+        b.setExportFormatType(PlistFormatTypeJSON);
+        QCOMPARE(job.originalURLsArray(), (QList<QUrl>{a.plistFileURL(), b.plistFileURL(), c.plistFileURL()}));
+        QCOMPARE(job.fileNamesForExportArray(), (QList<QString>{"A", "B", "C"}));
+        QCOMPARE(job.exportFormatTypes(),
+                 (QList<PlistFormatType>{PlistFormatTypeXML, PlistFormatTypeBinary, PlistFormatTypeJSON}));
+        job.cleanUp();
+    }
+
+    void eachJobGetsItsOwnDirectory()
+    {
+        PlistFileConverter first(QList<const PlistConversionInfoObject *>{}, "plist");
+        PlistFileConverter second(QList<const PlistConversionInfoObject *>{}, "plist");
+        QCOMPARE(first.maxProgressValue(), 0.0);
+        QVERIFY(!first.errorCreatingTempDir());
+        const QFileInfo one(first.temporaryDestinationDirectory().toLocalFile());
+        const QFileInfo two(second.temporaryDestinationDirectory().toLocalFile());
+        QVERIFY(one.isDir());
+        QVERIFY(two.isDir());
+        QVERIFY(one.absoluteFilePath() != two.absoluteFilePath());
+        QCOMPARE(one.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QVERIFY(QDir(one.absoluteFilePath()).isEmpty());
+
+        // cleanUp removes the directory with everything in it, and twice is harmless.
+        QVERIFY(QDir(one.absoluteFilePath()).mkpath("sub/deeper"));
+        QFile file(one.absoluteFilePath() + "/sub/deeper/x.plist");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        first.cleanUp();
+        QVERIFY(!QFileInfo::exists(one.absoluteFilePath()));
+        first.cleanUp();
+        QVERIFY(two.isDir());
+        second.cleanUp();
+        QVERIFY(!QFileInfo::exists(two.absoluteFilePath()));
+    }
+
+    void directoryFailureIsKeptNotThrown()
+    {
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(_dir.filePath("does/not/exist")));
+        PlistConversionInfoObject a(write("kept.plist"), PlistFormatTypeXML);
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{&a}, "plist");
+        qputenv("TMPDIR", saved);
+        QVERIFY(job.temporaryDestinationDirectory().isEmpty());
+        QVERIFY(job.errorCreatingTempDir().has_value());
+        QCOMPARE(job.errorCreatingTempDir()->code(), qint64(ENOENT));
+        QVERIFY(job.errorCreatingTempDir()->localizedDescription().contains("No such file or directory"));
+        QCOMPARE(job.maxProgressValue(), 2.0);
+        job.cleanUp();  // nothing to do, and no harm
+    }
+
+    void secondNameWhenTheFirstExists()
+    {
+        QVERIFY(QDir(_dir.path()).mkdir("taken"));
+        QStringList names{"taken", "free"};
+        Error error;
+        const auto made = cv_createTemporaryDirectoryError(
+            _dir.path(), [&] { return names.takeFirst(); }, &error);
+        QVERIFY(made.has_value());
+        QCOMPARE(made->toLocalFile(), _dir.filePath("free"));
+        QVERIFY(names.isEmpty());
+
+        // Both taken: no third attempt, the second attempt's error.
+        QVERIFY(QDir(_dir.path()).mkdir("taken2"));
+        names = QStringList{"taken", "taken2", "never"};
+        QVERIFY(!cv_createTemporaryDirectoryError(_dir.path(), [&] { return names.takeFirst(); }, &error));
+        QCOMPARE(error.code(), qint64(EEXIST));
+        QCOMPARE(names, QStringList{"never"});
+    }
+
+    void noSecondAttemptForOtherFailures()
+    {
+        int calls = 0;
+        Error error;
+        QVERIFY(!cv_createTemporaryDirectoryError(
+            _dir.filePath("missing-parent"), [&] { ++calls; return QString("x"); }, &error));
+        QCOMPARE(calls, 1);
+        QCOMPARE(error.code(), qint64(ENOENT));
+    }
+
+    void subdirectories()
+    {
+        const QUrl parent = QUrl::fromLocalFile(_dir.filePath("parents/made/too"));
+        Error error;
+        const auto first = cv_CreateDirectoryInsideDirectoryWithRandomName(parent, &error);
+        const auto second = cv_CreateDirectoryInsideDirectoryWithRandomName(parent, &error);
+        QVERIFY(first && second);
+        QVERIFY(*first != *second);
+        QVERIFY(QFileInfo(first->toLocalFile()).isDir());
+        QCOMPARE(QFileInfo(first->toLocalFile()).absolutePath(), _dir.filePath("parents/made/too"));
+
+        const QUrl file = write("a-file");
+        QVERIFY(!cv_CreateDirectoryInsideDirectoryWithRandomName(file, &error));
+        QCOMPARE(error.code(), qint64(ENOTDIR));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversionJob)
+#include "tst_conversion_job.moc"

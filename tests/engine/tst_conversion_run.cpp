@@ -1,0 +1,376 @@
+// The run's mechanics with a stand-in tool that logs its command lines: the
+// status sequence and completion order, threads, working names, results and
+// their order, copy failures, tool failures and unsafe export names. The
+// real tool's conversions are checked in tst_end_to_end.
+#include "engine/ConversionRun.h"
+#include "engine/PlistConversionInfoObject.h"
+#include "engine/PlistFileConverter.h"
+#include "engine/PropertyListTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace corvane;
+
+namespace {
+
+// Fails (exit 3, a message on standard error) on files that contain FAIL;
+// otherwise writes the "-e" result beside the input, as the real tool does.
+const char kFakeTool[] = R"SH(#!/bin/sh
+printf '%s|' "$@" >> "$FAKE_TOOL_LOG"; echo >> "$FAKE_TOOL_LOG"
+if grep -q FAIL "$3"; then echo "$3: not a property list (line 1)" >&2; exit 3; fi
+if [ "$4" = "-e" ]; then cp "$3" "${3%.*}.$5"; fi
+echo "some output nobody reads"
+)SH";
+
+struct Status {
+    QString text;
+    double value;
+    bool operator==(const Status &) const = default;
+};
+
+struct Recorder {
+    QList<Status> statuses;
+    bool completed = false;
+    bool completedAfterLastStatus = false;
+    bool everythingOnGuiThread = true;
+    int completions = 0;
+    std::optional<QList<PlistFileConversionSuccess>> successes;
+    QList<PlistFileConversionFailure> failures;
+
+    void start(PlistFileConverter &job)
+    {
+        job.startWithStatusBlock(
+            [this](const QString &text, double value) {
+                everythingOnGuiThread = everythingOnGuiThread && QThread::currentThread() == qApp->thread();
+                if (completed)
+                    completedAfterLastStatus = false;
+                statuses << Status{text, value};
+            },
+            [this](const std::optional<QList<PlistFileConversionSuccess>> &s,
+                   const QList<PlistFileConversionFailure> &f) {
+                everythingOnGuiThread = everythingOnGuiThread && QThread::currentThread() == qApp->thread();
+                ++completions;
+                completed = true;
+                completedAfterLastStatus = true;
+                successes = s;
+                failures = f;
+            });
+    }
+};
+
+const QString copying = ConversionRun::kCopyingStatusText;
+const QString converting = ConversionRun::kConvertingStatusText;
+
+}  // namespace
+
+class TestConversionRun : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _log;
+    QString _jobs;
+    std::vector<std::unique_ptr<PlistConversionInfoObject>> _items;
+
+    QUrl write(const QString &name, const QByteArray &bytes = "<plist version=\"1.0\"><true/></plist>")
+    {
+        const QString path = _dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        return QUrl::fromLocalFile(path);
+    }
+
+    PlistConversionInfoObject *item(const QUrl &url, PlistFormatType format, const QString &exportName)
+    {
+        _items.push_back(std::make_unique<PlistConversionInfoObject>(url, format, exportName));
+        return _items.back().get();
+    }
+
+    QStringList toolCommandLines() const
+    {
+        QFile file(_log);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    static QStringList names(const QList<QUrl> &urls)
+    {
+        QStringList result;
+        for (const QUrl &url : urls)
+            result << QFileInfo(url.toLocalFile()).fileName();
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        const QString tool = _dir.filePath("fake-plutil");
+        QFile file(tool);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kFakeTool);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        PropertyListTool::setToolPathOverride(tool);
+        _log = _dir.filePath("tool.log");
+        qputenv("FAKE_TOOL_LOG", QFile::encodeName(_log));
+        // Jobs make their directories here, so the tests can see every one.
+        _jobs = _dir.filePath("jobs");
+        QVERIFY(QDir().mkpath(_jobs));
+        qputenv("TMPDIR", QFile::encodeName(_jobs));
+    }
+
+    void init()
+    {
+        QFile::remove(_log);
+        _items.clear();
+    }
+
+    void threeItemsInOrder()
+    {
+        QList<PlistConversionInfoObject *> items{
+            item(write("src/one.plist"), PlistFormatTypeXML, "Data"),
+            item(write("src/two.plist"), PlistFormatTypeBinary, "Two"),
+            item(write("src/three file.plist"), PlistFormatTypeJSON, "Three file.xml"),
+        };
+        PlistFileConverter job(items, "plist");
+        Recorder recorder;
+        recorder.start(job);
+        // The first status comes at once, everything else later on the GUI thread.
+        QCOMPARE(recorder.statuses, (QList<Status>{{copying, 0.0}}));
+        QVERIFY(!recorder.completed);
+        QTRY_VERIFY(recorder.completed);
+
+        QCOMPARE(recorder.statuses,
+                 (QList<Status>{{copying, 0.0}, {copying, 1.0}, {copying, 2.0}, {copying, 3.0},
+                                {converting, 3.0}, {converting, 4.0}, {converting, 5.0}, {converting, 6.0}}));
+        QVERIFY(recorder.completedAfterLastStatus);
+        QVERIFY(recorder.everythingOnGuiThread);
+        QVERIFY(recorder.successes.has_value());
+        QCOMPARE(recorder.failures.size(), 0);
+        QCOMPARE(recorder.successes->size(), 3);
+
+        const QString temp = job.temporaryDestinationDirectory().toLocalFile();
+        QList<QUrl> converted, sources;
+        for (const PlistFileConversionSuccess &success : *recorder.successes) {
+            converted << success.urlThatSucceeded();
+            sources << success.sourceURLMappedToSucceededURL();
+            QVERIFY(!success.usedLossyConversion());
+            QCOMPARE(QFileInfo(success.urlThatSucceeded().toLocalFile()).absolutePath(), temp);
+            QVERIFY(QFileInfo::exists(success.urlThatSucceeded().toLocalFile()));
+        }
+        QCOMPARE(names(converted), (QStringList{"Data.plist", "Two.plist", "Three file.json"}));
+        QCOMPARE(sources, job.originalURLsArray());
+
+        QCOMPARE(toolCommandLines(),
+                 (QStringList{"-convert|xml1|" + temp + "/Data.plist|",
+                              "-convert|binary1|" + temp + "/Two.plist|",
+                              "-convert|json|" + temp + "/Three file.plist|-e|json|"}));
+        job.cleanUp();
+        QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    void xmlExtensionArgument()
+    {
+        QList<PlistConversionInfoObject *> items{
+            item(write("x1.plist"), PlistFormatTypeXML, "Typed.xml"),
+            item(write("x2.plist"), PlistFormatTypeXML, "Shouting.PLIST"),
+        };
+        PlistFileConverter job(items, "xml");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QCOMPARE(recorder.successes->size(), 2);
+        const QString temp = job.temporaryDestinationDirectory().toLocalFile();
+        QCOMPARE(toolCommandLines(), (QStringList{"-convert|xml1|" + temp + "/Typed.plist|-e|xml|",
+                                                  "-convert|xml1|" + temp + "/Shouting.plist|"}));
+        QCOMPARE(names({recorder.successes->at(0).urlThatSucceeded(), recorder.successes->at(1).urlThatSucceeded()}),
+                 (QStringList{"Typed.xml", "Shouting.plist"}));
+        job.cleanUp();
+    }
+
+    void noItems()
+    {
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{}, "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QCOMPARE(recorder.statuses, (QList<Status>{{copying, 0.0}}));
+        QVERIFY(!recorder.successes.has_value());
+        QVERIFY(recorder.failures.isEmpty());
+        job.cleanUp();
+    }
+
+    void everyCopyFails()
+    {
+        const QUrl missing = QUrl::fromLocalFile(_dir.filePath("missing.plist"));
+        QVERIFY(QDir(_dir.path()).mkpath("a-folder.plist"));
+        const QUrl folder = QUrl::fromLocalFile(_dir.filePath("a-folder.plist"));
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(missing, PlistFormatTypeXML, "M"),
+                                                                  item(folder, PlistFormatTypeXML, "F")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QCOMPARE(recorder.statuses, (QList<Status>{{copying, 0.0}}));
+        QVERIFY(!recorder.successes.has_value());
+        QCOMPARE(recorder.failures.size(), 2);
+        QCOMPARE(recorder.failures[0].urlThatFailed(), missing);
+        QCOMPARE(recorder.failures[1].urlThatFailed(), folder);
+        // Copy errors name the file and say why.
+        const QString first = recorder.failures[0].failureError().localizedDescription();
+        QVERIFY2(first.contains(missing.toLocalFile()) && first.contains("No such file or directory"), qPrintable(first));
+        QCOMPARE(recorder.failures[0].failureError().code(), qint64(ENOENT));
+        const QString second = recorder.failures[1].failureError().localizedDescription();
+        QVERIFY2(second.contains(folder.toLocalFile()) && second.contains("not a regular file"), qPrintable(second));
+        QVERIFY(toolCommandLines().isEmpty());
+        job.cleanUp();
+    }
+
+    void sharedWorkingNameAndFailureOrder()
+    {
+        // a.xml and a.json share the working name a.plist: the second copy
+        // fails. A tool failure comes after it in the failure list.
+        const QUrl first = write("one/a.plist");
+        const QUrl second = write("two/a.plist");
+        const QUrl broken = write("broken.plist", "FAIL");
+        const QUrl fine = write("fine.plist");
+        PlistFileConverter job(
+            QList<PlistConversionInfoObject *>{item(broken, PlistFormatTypeXML, "broken"),
+                                               item(first, PlistFormatTypeXML, "a.xml"),
+                                               item(second, PlistFormatTypeJSON, "a.json"),
+                                               item(fine, PlistFormatTypeBinary, "fine")},
+            "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        const QString temp = job.temporaryDestinationDirectory().toLocalFile();
+
+        QCOMPARE(recorder.statuses.last(), (Status{converting, 6.0}));
+        QCOMPARE(recorder.statuses.size(), 1 + 3 + 1 + 3);
+        QCOMPARE(recorder.successes->size(), 2);
+        QCOMPARE(names({recorder.successes->at(0).urlThatSucceeded(), recorder.successes->at(1).urlThatSucceeded()}),
+                 (QStringList{"a.xml", "fine.plist"}));
+        QCOMPARE(recorder.failures.size(), 2);
+
+        const PlistFileConversionFailure &copyFailure = recorder.failures[0];
+        QCOMPARE(copyFailure.urlThatFailed(), second);
+        QCOMPARE(copyFailure.failureError().code(), qint64(EEXIST));
+        QVERIFY2(copyFailure.failureError().localizedDescription().contains("already exists"),
+                 qPrintable(copyFailure.failureError().localizedDescription()));
+
+        const PlistFileConversionFailure &toolFailure = recorder.failures[1];
+        QCOMPARE(toolFailure.urlThatFailed(), QUrl::fromLocalFile(temp + "/broken.plist"));
+        QCOMPARE(toolFailure.failureError().domain(), QString("com.CorvaneErrorDomain.app"));
+        QCOMPARE(toolFailure.failureError().code(), qint64(0));
+        QCOMPARE(toolFailure.failureError().localizedDescription(), temp + "/broken.plist: not a property list (line 1)");
+        QVERIFY(QFileInfo::exists(temp + "/broken.plist"));  // the working copy stays
+        job.cleanUp();
+    }
+
+    void unsafeExportNamesTouchNothingOutside()
+    {
+        const QUrl source = write("safe/source.plist");
+        const QString outsideBefore = QDir(_jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',');
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(source, PlistFormatTypeXML, "../escaped"),
+                                                                  item(source, PlistFormatTypeXML, "."),
+                                                                  item(source, PlistFormatTypeXML, ".."),
+                                                                  item(source, PlistFormatTypeXML, "ok")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QCOMPARE(recorder.failures.size(), 3);
+        for (const PlistFileConversionFailure &failure : recorder.failures) {
+            QCOMPARE(failure.urlThatFailed(), source);
+            QCOMPARE(failure.failureError().domain(), QString("com.CorvaneErrorDomain.app"));
+            QVERIFY(failure.failureError().localizedDescription().contains("export name"));
+        }
+        QCOMPARE(recorder.successes->size(), 1);
+        // Only the job's own directory appeared beside the others.
+        const QString temp = job.temporaryDestinationDirectory().toLocalFile();
+        QStringList outsideAfter = QDir(_jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        outsideAfter.removeOne(QFileInfo(temp).fileName());
+        QCOMPARE(outsideAfter.join(','), outsideBefore);
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ok.plist"});
+        job.cleanUp();
+    }
+
+    void toolThatCannotStart()
+    {
+        PropertyListTool::setToolPathOverride(_dir.filePath("no-such-tool"));
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(write("s.plist"), PlistFormatTypeXML, "s")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        PropertyListTool::setToolPathOverride(_dir.filePath("fake-plutil"));
+        QCOMPARE(recorder.failures.size(), 1);
+        QVERIFY(recorder.failures[0].failureError().localizedDescription().contains("no-such-tool"));
+        QCOMPARE(recorder.statuses.last(), (Status{converting, 2.0}));
+        job.cleanUp();
+    }
+
+    void temporaryDirectoryFailureCompletesAtOnce()
+    {
+        qputenv("TMPDIR", QFile::encodeName(_dir.filePath("gone/away")));
+        const QUrl a = write("t1.plist");
+        const QUrl b = write("t2.plist");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(a, PlistFormatTypeXML, "t1"),
+                                                                  item(b, PlistFormatTypeXML, "t2")},
+                               "plist");
+        qputenv("TMPDIR", QFile::encodeName(_jobs));
+        Recorder recorder;
+        recorder.start(job);
+        QVERIFY(recorder.completed);  // before start returned
+        QCOMPARE(recorder.completions, 1);
+        QVERIFY(recorder.statuses.isEmpty());
+        QVERIFY(!recorder.successes.has_value());
+        QCOMPARE(recorder.failures.size(), 2);
+        QCOMPARE(recorder.failures[0].urlThatFailed(), a);
+        QCOMPARE(recorder.failures[1].urlThatFailed(), b);
+        QCOMPARE(recorder.failures[0].failureError().code(), qint64(ENOENT));
+        QTest::qWait(50);
+        QCOMPARE(recorder.completions, 1);
+    }
+
+    void csvWorkingCopiesSkipTheTool()
+    {
+        const QUrl csv = write("table.csv", "a,b\n1,2\n");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(csv, PlistFormatTypeJSON, "Table.json")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QVERIFY(toolCommandLines().isEmpty());
+        QCOMPARE(recorder.failures.size() + recorder.successes->size(), 1);
+        QVERIFY(QFileInfo::exists(job.temporaryDestinationDirectory().toLocalFile() + "/Table.csv"));
+        job.cleanUp();
+    }
+
+    void theJobMayGoBeforeTheRunEnds()
+    {
+        Recorder recorder;
+        QString temp;
+        {
+            PlistFileConverter job(QList<PlistConversionInfoObject *>{item(write("early.plist"), PlistFormatTypeBinary, "e")},
+                                   "plist");
+            temp = job.temporaryDestinationDirectory().toLocalFile();
+            recorder.start(job);
+        }
+        QTRY_VERIFY(recorder.completed);
+        QCOMPARE(recorder.successes->size(), 1);
+        QDir(temp).removeRecursively();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversionRun)
+#include "tst_conversion_run.moc"
