@@ -87,13 +87,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qint64>("format");
-        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                               "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n";
         QTest::newRow("empty") << "empty.plist" << QByteArray() << qint64(-50);
-        QTest::newRow("xml") << "x.plist" << xml << qint64(1);
-        QTest::newRow("xml, any name") << "x.txt" << xml << qint64(1);
         QTest::newRow("garbage") << "g.plist" << QByteArray("\x01\x02 not a plist") << qint64(-50);
     }
     void sniffing()

@@ -1,0 +1,186 @@
+// Whole runs with the real corvane-plutil: sources in every serialisation to
+// every export format, checked by Python's plistlib; and the real tool's
+// failure reaching the result.
+#include "engine/PlistConversionInfoObject.h"
+#include "engine/PlistFileConverter.h"
+#include "engine/PropertyListTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvane;
+
+namespace {
+
+const QByteArray kSource = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>count</key>
+	<integer>-9223372036854775808</integer>
+	<key>list</key>
+	<array>
+		<integer>18446744073709551615</integer>
+		<real>2.5</real>
+		<true/>
+		<string></string>
+	</array>
+	<key>name</key>
+	<string>Größe ✓ &lt;tag&gt;</string>
+	<key>nested</key>
+	<dict>
+		<key></key>
+		<string>empty key</string>
+	</dict>
+</dict>
+</plist>
+)";
+
+// What plistlib (or json, for JSON files) reads, as sorted JSON text.
+QString oracleReads(const QString &path)
+{
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import json,plistlib,sys\n"
+                             "data=open(sys.argv[1],'rb').read()\n"
+                             "value=json.loads(data) if data[:1] in b'[{' else plistlib.loads(data)\n"
+                             "print(json.dumps(value,sort_keys=True))",
+                             path});
+    python.waitForFinished(30000);
+    return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
+}
+
+bool pythonWrites(const QString &from, const QString &to, const QString &format)
+{
+    return QProcess::execute("python3", {"-c",
+                                         "import json,plistlib,sys\n"
+                                         "value=plistlib.loads(open(sys.argv[1],'rb').read())\n"
+                                         "out=open(sys.argv[2],'wb')\n"
+                                         "if sys.argv[3]=='json':\n"
+                                         "    out.write(json.dumps(value).encode())\n"
+                                         "else:\n"
+                                         "    plistlib.dump(value,out,fmt=plistlib.FMT_BINARY)",
+                                         from, to, format})
+        == 0;
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _expected;
+
+private slots:
+    void initTestCase()
+    {
+        const QString tool = CORVANE_BIN_DIR "/corvane-plutil";
+        QVERIFY(QFileInfo(tool).isExecutable());
+        PropertyListTool::setToolPathOverride(tool);
+        QFile xml(_dir.filePath("source.xml.plist"));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write(kSource);
+        xml.close();
+        QVERIFY(pythonWrites(xml.fileName(), _dir.filePath("source.binary.plist"), "binary"));
+        // JSON cannot hold 2^64-1 for every reader, but ours and Python's can.
+        QVERIFY(pythonWrites(xml.fileName(), _dir.filePath("source.json.plist"), "json"));
+        _expected = oracleReads(xml.fileName());
+        QVERIFY2(_expected.startsWith("{\"count\": -9223372036854775808"), qPrintable(_expected));
+    }
+
+    void sniffsEverySerialisation()
+    {
+        const auto sniff = [this](const QString &name) {
+            return PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(QUrl::fromLocalFile(_dir.filePath(name)));
+        };
+        QCOMPARE(sniff("source.xml.plist"), PlistFormatTypeXML);
+        QCOMPARE(sniff("source.binary.plist"), PlistFormatTypeBinary);
+        QCOMPARE(sniff("source.json.plist"), PlistFormatTypeJSON);
+    }
+
+    void everySerialisationToEveryFormat()
+    {
+        struct Export {
+            PlistFormatType format;
+            QString exportSuffix;
+            QString resultExtension;
+            QByteArray magic;
+        };
+        const QList<Export> exports{
+            {PlistFormatTypeXML, "", "plist", "<?xml"},
+            {PlistFormatTypeXML, ".xml", "xml", "<?xml"},
+            {PlistFormatTypeBinary, ".json", "plist", "bplist00"},
+            {PlistFormatTypeJSON, "", "json", "{"},
+        };
+        std::vector<std::unique_ptr<PlistConversionInfoObject>> items;
+        QList<PlistConversionInfoObject *> queue;
+        QStringList expectedNames;
+        for (const QString source : {"xml", "binary", "json"}) {
+            for (const Export &e : exports) {
+                const QString exportName = QString("%1-to-%2%3").arg(source).arg(qint64(e.format)).arg(e.exportSuffix);
+                items.push_back(std::make_unique<PlistConversionInfoObject>(
+                    QUrl::fromLocalFile(_dir.filePath("source." + source + ".plist")), e.format, exportName));
+                queue << items.back().get();
+                expectedNames << QString("%1-to-%2.%3").arg(source).arg(qint64(e.format)).arg(e.resultExtension);
+            }
+        }
+
+        PlistFileConverter job(queue, "plist");
+        std::optional<QList<PlistFileConversionSuccess>> successes;
+        QList<PlistFileConversionFailure> failures;
+        bool done = false;
+        job.startWithStatusBlock({}, [&](const auto &s, const auto &f) {
+            successes = s;
+            failures = f;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        for (const PlistFileConversionFailure &failure : failures)
+            qWarning() << failure.urlThatFailed() << failure.failureError().localizedDescription();
+        QCOMPARE(failures.size(), 0);
+        QCOMPARE(successes->size(), expectedNames.size());
+
+        for (qsizetype i = 0; i < successes->size(); ++i) {
+            const QString path = successes->at(i).urlThatSucceeded().toLocalFile();
+            QCOMPARE(QFileInfo(path).fileName(), expectedNames[i]);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const Export &e = exports[i % exports.size()];
+            QVERIFY2(file.read(e.magic.size()) == e.magic, qPrintable(path));
+            QCOMPARE(oracleReads(path), _expected);
+        }
+        job.cleanUp();
+    }
+
+    void theToolsMessageReachesTheFailure()
+    {
+        QFile broken(_dir.filePath("broken.plist"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<plist version=\"1.0\">\n<dict>\n<key>a</key>\n</dict>\n</plist>\n");
+        broken.close();
+        PlistConversionInfoObject item(QUrl::fromLocalFile(broken.fileName()), PlistFormatTypeJSON, "broken");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{&item}, "plist");
+        QList<PlistFileConversionFailure> failures;
+        bool done = false;
+        job.startWithStatusBlock({}, [&](const auto &, const auto &f) {
+            failures = f;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QCOMPARE(failures.size(), 1);
+        const QString workingCopy = job.temporaryDestinationDirectory().toLocalFile() + "/broken.plist";
+        QCOMPARE(failures[0].urlThatFailed(), QUrl::fromLocalFile(workingCopy));
+        QCOMPARE(failures[0].failureError().code(), qint64(0));
+        const QString message = failures[0].failureError().localizedDescription();
+        QVERIFY2(message.contains("broken.plist"), qPrintable(message));
+        job.cleanUp();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_end_to_end.moc"
