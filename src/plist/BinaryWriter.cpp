@@ -13,10 +13,17 @@
 #include "Codec.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <new>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace corvane::plist {
 
@@ -31,14 +38,17 @@ struct WriteFailure {
 // --- De-duplication ---------------------------------------------------------
 
 // The identity of a scalar: its kind and either its bits (numbers, dates,
-// booleans, UIDs) or its bytes (strings, data).
+// booleans, UIDs) or its bytes (strings, data). `bytes` points into the
+// value being written, which outlives the writer.
 enum class ScalarKind : std::uint8_t { String, Data, Integer, BigInteger, Real, Date, Boolean, Uid };
 
 struct ScalarKey {
     ScalarKind kind;
     std::uint64_t bits = 0;
-    std::string_view bytes{};
+    const std::string *bytes = nullptr;
 };
+
+inline bool hasBytes(ScalarKind kind) { return kind == ScalarKind::String || kind == ScalarKind::Data; }
 
 inline std::uint64_t mix(std::uint64_t h) {
     h ^= h >> 33;
@@ -63,66 +73,122 @@ std::uint64_t hashBytes(std::string_view s) {
     return mix(h ^ tail);
 }
 
-std::uint64_t hashOf(const ScalarKey &key) {
-    const std::uint64_t h = (key.kind == ScalarKind::String || key.kind == ScalarKind::Data) ? hashBytes(key.bytes)
-                                                                                            : mix(key.bits);
-    return h ^ (static_cast<std::uint64_t>(key.kind) * 0x100000001B3ull);
+// A scalar's place in the table, computed once: the tag stored with it (the
+// kind in the top 3 bits, so slots of another kind never match, and the top
+// 29 bits of the hash below) and its payload (bits, or the string's address).
+struct Probe {
+    std::uint64_t payload;
+    std::uint32_t tag;
+    bool bytes;
+};
+
+inline constexpr unsigned kHashBits = 29;
+inline constexpr std::uint32_t kHashMask = (std::uint32_t(1) << kHashBits) - 1;
+
+Probe probeFor(const ScalarKey &key) {
+    const bool bytes = hasBytes(key.kind);
+    const std::uint64_t hash = bytes ? hashBytes(*key.bytes) : mix(key.bits);
+    const std::uint64_t payload = bytes ? reinterpret_cast<std::uintptr_t>(key.bytes) : key.bits;
+    return {payload, (static_cast<std::uint32_t>(key.kind) << kHashBits) | std::uint32_t(hash >> (64 - kHashBits)),
+            bytes};
 }
 
-// Open addressing with linear probing: far fewer allocations than a node
-// map, which matters with a million scalars.
+// Open addressing with linear probing in 16-byte slots: a million scalars
+// cost a few tens of megabytes and no allocation each, where a node map
+// would cost several times that. Lookups are cache misses, so callers
+// prefetch the slots of a container's children before looking them up.
 class ScalarTable {
 public:
+    // Room for `more` additions without growing (so prefetched slots stay put).
+    void reserveFor(std::size_t more) {
+        while ((used_ + more) * 2 > capacity_) grow();
+    }
+
+    void prefetch(const Probe &probe) const { __builtin_prefetch(slots_.get() + home(probe.tag)); }
+
     // Returns the object number of an equal scalar seen before, or records
-    // `candidate` as `key` and returns it.
-    std::uint32_t findOrAdd(const ScalarKey &key, std::uint32_t candidate) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        const std::uint64_t hash = hashOf(key);
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot &slot = slots_[i];
-            if (slot.object == kEmpty) {
-                slot = Slot{key.bytes.data(), key.bytes.size(), key.bits, hash, candidate, key.kind};
+    // `candidate` for it and returns that.
+    std::uint32_t findOrAdd(const Probe &probe, std::uint32_t candidate) {
+        reserveFor(1);
+        const std::size_t mask = capacity_ - 1;
+        for (std::size_t i = home(probe.tag);; i = (i + 1) & mask) {
+            Slot &slot = slots_.get()[i];
+            if (slot.objectPlusOne == 0) {
+                slot = Slot{probe.payload, candidate + 1, probe.tag};
                 ++used_;
                 return candidate;
             }
-            if (slot.hash == hash && slot.kind == key.kind && slot.bits == key.bits &&
-                std::string_view(slot.data, slot.size) == key.bytes)
-                return slot.object;
+            if (slot.tag == probe.tag &&
+                (probe.bytes ? *reinterpret_cast<const std::string *>(slot.payload) ==
+                                   *reinterpret_cast<const std::string *>(probe.payload)
+                             : slot.payload == probe.payload))
+                return slot.objectPlusOne - 1;
         }
     }
 
 private:
-    static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
     struct Slot {
-        const char *data = nullptr;
-        std::size_t size = 0;
-        std::uint64_t bits = 0;
-        std::uint64_t hash = 0;
-        std::uint32_t object = kEmpty;
-        ScalarKind kind = ScalarKind::String;
+        std::uint64_t payload;
+        std::uint32_t objectPlusOne;  // 0: empty
+        std::uint32_t tag;
+    };
+    struct Free {
+        void operator()(Slot *p) const { std::free(p); }
     };
 
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot &slot : old) {
-            if (slot.object == kEmpty) continue;
-            std::size_t i = slot.hash & mask;
-            while (slots_[i].object != kEmpty) i = (i + 1) & mask;
-            slots_[i] = slot;
+    // A zeroed table. Large ones ask for transparent huge pages where the
+    // system has them: page faults dominate filling a fresh table of tens
+    // of megabytes, and a huge page takes one fault instead of 512.
+    static std::unique_ptr<Slot, Free> allocate(std::size_t capacity) {
+        const std::size_t bytes = capacity * sizeof(Slot);
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        Slot *p = nullptr;
+#ifdef MADV_HUGEPAGE
+        if (bytes >= kHugePage) {
+            p = static_cast<Slot *>(std::aligned_alloc(kHugePage, bytes));
+            if (p) madvise(p, bytes, MADV_HUGEPAGE);
         }
+#endif
+        if (!p) p = static_cast<Slot *>(std::malloc(bytes));
+        if (!p) throw std::bad_alloc();
+        std::memset(p, 0, bytes);
+        return std::unique_ptr<Slot, Free>(p);
     }
 
-    std::vector<Slot> slots_;
+    // A slot's home is given by the top bits of its hash, so the table is
+    // ordered by hash: doubling it moves every entry forward in order, with
+    // no hashing again and no random access.
+    std::size_t home(std::uint32_t tag) const { return (tag & kHashMask) >> (kHashBits - bits_); }
+
+    void grow() {
+        if (bits_ >= kHashBits) throw std::bad_alloc();  // 2^28 distinct scalars: far past any memory
+        const unsigned bits = capacity_ == 0 ? 10 : bits_ + 1;
+        const std::size_t capacity = std::size_t(1) << bits;
+        std::unique_ptr<Slot, Free> slots = allocate(capacity);
+        Slot *const fresh = slots.get();
+        const std::size_t mask = capacity - 1;
+        for (std::size_t k = 0; k < capacity_; ++k) {
+            const Slot &slot = slots_.get()[k];
+            if (slot.objectPlusOne == 0) continue;
+            std::size_t i = (slot.tag & kHashMask) >> (kHashBits - bits);
+            while (fresh[i].objectPlusOne != 0) i = (i + 1) & mask;
+            fresh[i] = slot;
+        }
+        slots_ = std::move(slots);
+        capacity_ = capacity;
+        bits_ = bits;
+    }
+
+    std::unique_ptr<Slot, Free> slots_;
+    std::size_t capacity_ = 0;
+    unsigned bits_ = 0;
     std::size_t used_ = 0;
 };
 
 ScalarKey keyOf(const Value &value) {
     switch (value.type()) {
-    case Type::String: return {ScalarKind::String, 0, value.string()};
-    case Type::Data: return {ScalarKind::Data, 0, value.data().bytes};
+    case Type::String: return {ScalarKind::String, 0, &value.string()};
+    case Type::Data: return {ScalarKind::Data, 0, &value.data().bytes};
     case Type::Integer: {
         const Integer i = value.integer();
         if (i.isBeyondSigned()) return {ScalarKind::BigInteger, i.asUnsigned()};
@@ -187,6 +253,10 @@ public:
     std::string write(const Value &root) {
         number(root, 0);
         refSize_ = widthFor(objectCount_ - 1);
+        // Pass one knows every object's size, so the output is allocated once.
+        const std::uint64_t tableOffset = kHeaderSize + objectBytes_ + refCount_ * refSize_;
+        const unsigned offsetSize = widthFor(lastObjectOffset(tableOffset));
+        out_.reserve(tableOffset + objectCount_ * offsetSize + kTrailerSize);
         offsets_.reserve(objectCount_);
         out_.append(kMagic);
         if (root.isArray() || root.isDictionary()) {
@@ -195,9 +265,8 @@ public:
             offsets_.push_back(out_.size());
             emitScalar(root);
         }
-        const std::uint64_t tableOffset = out_.size();
-        const unsigned offsetSize = widthFor(offsets_.empty() ? 0 : offsets_.back());
-        out_.reserve(out_.size() + offsets_.size() * offsetSize + kTrailerSize);
+        if (out_.size() != tableOffset || offsets_.size() != objectCount_)
+            throw WriteFailure{Error{"internal error: the binary writer's two passes disagree"}};
         for (std::uint64_t offset : offsets_) appendBigEndian(out_, offset, offsetSize);
         out_.append(6, '\0');  // five unused bytes and the sort version
         out_.push_back(static_cast<char>(offsetSize));
@@ -209,46 +278,97 @@ public:
     }
 
 private:
+    // Offsets take the width of the largest one, the last object's: the
+    // objects end at the table, and pass one remembers the last one's size.
+    std::uint64_t lastObjectOffset(std::uint64_t tableOffset) const {
+        return tableOffset - lastObjectSize_ - lastObjectSlots_ * refSize_;
+    }
+
     // Pass one: the object number of `value`, numbering new objects as met.
     std::uint64_t number(const Value &value, int depth) {
         switch (value.type()) {
         case Type::Array: {
-            enter(depth);
-            const std::uint64_t self = objectCount_++;
             const Array &items = value.array();
-            const std::size_t first = refs_.size();
-            refs_.resize(first + items.size());
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const std::uint64_t child = number(items[i], depth + 1);
-                refs_[first + i] = static_cast<std::uint32_t>(child);
-            }
+            const std::size_t first = openContainer(depth, items.size(), items.size());
+            const std::uint64_t self = objectCount_ - 1;
+            numberChildren(items.size(), [&](std::size_t i) -> const Value & { return items[i]; }, first, depth);
             return self;
         }
         case Type::Dictionary: {
-            enter(depth);
-            const std::uint64_t self = objectCount_++;
             const Dictionary &dict = value.dictionary();
-            const std::size_t first = refs_.size();
-            const std::size_t n = dict.size();
-            refs_.resize(first + 2 * n);
-            std::size_t i = 0;
-            for (const auto &entry : dict) refs_[first + i++] = numberString(entry.first);
-            i = 0;
-            for (const auto &entry : dict) {
-                const std::uint64_t child = number(entry.second, depth + 1);
-                refs_[first + n + i++] = static_cast<std::uint32_t>(child);
+            const auto &entries = dict.entries();
+            const std::size_t n = entries.size();
+            const std::size_t first = openContainer(depth, n, 2 * n);
+            const std::uint64_t self = objectCount_ - 1;
+            // Keys first, prefetched in chunks like values.
+            for (std::size_t base = 0; base < n; base += kChunk) {
+                const std::size_t end = std::min(n, base + kChunk);
+                Probe probes[kChunk];
+                scalars_.reserveFor(end - base);
+                for (std::size_t i = base; i < end; ++i) {
+                    checkText(entries[i].first);
+                    probes[i - base] = probeFor({ScalarKind::String, 0, &entries[i].first});
+                    scalars_.prefetch(probes[i - base]);
+                }
+                for (std::size_t i = base; i < end; ++i)
+                    refs_[first + i] = numberScalar(probes[i - base], [&] { return stringSize(entries[i].first); });
             }
+            numberChildren(n, [&](std::size_t i) -> const Value & { return entries[i].second; }, first + n, depth);
             return self;
         }
-        case Type::String: return numberString(value.string());
-        default: return numberScalar(keyOf(value));
+        default: {
+            const Probe probe = probeFor(keyOf(value));
+            if (value.isString()) checkText(value.string());
+            return numberScalar(probe, [&] { return scalarSize(value); });
+        }
         }
     }
 
-    void enter(int depth) {
+    static constexpr std::size_t kChunk = 16;
+
+    // Numbers `count` children in order, writing their references from
+    // refs_[first]. Scalars are hashed and their slots prefetched a chunk at
+    // a time, so the cache misses of a record's fields overlap.
+    template <typename ChildAt>
+    void numberChildren(std::size_t count, ChildAt childAt, std::size_t first, int depth) {
+        for (std::size_t base = 0; base < count; base += kChunk) {
+            const std::size_t end = std::min(count, base + kChunk);
+            Probe probes[kChunk];
+            scalars_.reserveFor(end - base);
+            for (std::size_t i = base; i < end; ++i) {
+                const Value &child = childAt(i);
+                if (child.isArray() || child.isDictionary()) continue;
+                if (child.isString()) checkText(child.string());
+                probes[i - base] = probeFor(keyOf(child));
+                scalars_.prefetch(probes[i - base]);
+            }
+            for (std::size_t i = base; i < end; ++i) {
+                const Value &child = childAt(i);
+                std::uint64_t ref;
+                if (child.isArray() || child.isDictionary())
+                    ref = number(child, depth + 1);
+                else
+                    ref = numberScalar(probes[i - base], [&] { return scalarSize(child); });
+                refs_[first + i] = static_cast<std::uint32_t>(ref);
+            }
+        }
+    }
+
+    // Numbers a container with `count` entries and `slots` references and
+    // reserves its references; returns where they start in refs_.
+    std::size_t openContainer(int depth, std::size_t count, std::size_t slots) {
         if (depth >= kMaxDepth)
             throw WriteFailure{Error{"containers nested deeper than " + std::to_string(kMaxDepth) + " levels"}};
         checkRoom();
+        ++objectCount_;
+        // The references' width is known only at the end: count them apart.
+        lastObjectSize_ = markerSize(count);
+        lastObjectSlots_ = slots;
+        objectBytes_ += lastObjectSize_;
+        refCount_ += slots;
+        const std::size_t first = refs_.size();
+        refs_.resize(first + slots);
+        return first;
     }
 
     // Object numbers are kept in 32 bits; no tree that fits in memory needs more.
@@ -257,20 +377,56 @@ private:
             throw WriteFailure{Error{"too many objects for a binary property list"}};
     }
 
-    std::uint32_t numberScalar(const ScalarKey &key) {
+    template <typename SizeOf>
+    std::uint32_t numberScalar(const Probe &probe, SizeOf sizeOf) {
         checkRoom();
         const std::uint32_t candidate = static_cast<std::uint32_t>(objectCount_);
-        const std::uint32_t found = scalars_.findOrAdd(key, candidate);
-        if (found == candidate) ++objectCount_;
+        const std::uint32_t found = scalars_.findOrAdd(probe, candidate);
+        if (found == candidate) {
+            ++objectCount_;
+            lastObjectSize_ = sizeOf();
+            lastObjectSlots_ = 0;
+            objectBytes_ += lastObjectSize_;
+        }
         return found;
     }
 
-    std::uint32_t numberString(const std::string &s) {
-        // Readers trust what the model holds, so a malformed string built by
-        // hand stops here rather than becoming a malformed file.
-        if (!utf8::isAscii(s) && !utf8::isValid(s))
-            throw WriteFailure{Error{"a string is not valid UTF-8"}};
-        return numberScalar({ScalarKind::String, 0, s});
+    // Readers trust what the model holds, so a malformed string built by
+    // hand stops here rather than becoming a malformed file.
+    static void checkText(const std::string &s) {
+        if (!utf8::isAscii(s) && !utf8::isValid(s)) throw WriteFailure{Error{"a string is not valid UTF-8"}};
+    }
+
+    static std::uint64_t markerSize(std::uint64_t count) {
+        if (count < kCountFollows) return 1;
+        return 2 + (count <= 0xFF ? 1 : count <= 0xFFFF ? 2 : count <= 0xFFFFFFFFull ? 4 : 8);
+    }
+
+    static std::uint64_t stringSize(const std::string &s) {
+        if (utf8::isAscii(s)) return markerSize(s.size()) + s.size();
+        const std::uint64_t units = utf8::utf16Length(s);
+        return markerSize(units) + 2 * units;
+    }
+
+    // The encoded size of a scalar, as emitScalar writes it.
+    static std::uint64_t scalarSize(const Value &value) {
+        switch (value.type()) {
+        case Type::String: return stringSize(value.string());
+        case Type::Integer: {
+            const Integer i = value.integer();
+            if (i.isBeyondSigned()) return 17;
+            if (i.isNegative()) return 9;
+            return 1 + widthFor(i.asUnsigned());
+        }
+        case Type::Real:
+        case Type::Date: return 9;
+        case Type::Boolean: return 1;
+        case Type::Data: return markerSize(value.data().bytes.size()) + value.data().bytes.size();
+        case Type::Uid: return 1 + widthFor(value.uid().value);
+        case Type::Array:
+        case Type::Dictionary: break;
+        }
+        return 0;
     }
 
     // Pass two, for containers: writes `value` and then, in the same order as
@@ -365,6 +521,10 @@ private:
     std::uint64_t objectCount_ = 0;
     std::vector<std::uint32_t> refs_;  // every container's child references, in numbering order
     std::size_t refCursor_ = 0;
+    std::uint64_t objectBytes_ = 0;  // every object's size without its references
+    std::uint64_t refCount_ = 0;     // references in all containers
+    std::uint64_t lastObjectSize_ = 0;
+    std::uint64_t lastObjectSlots_ = 0;
     unsigned refSize_ = 1;
     std::vector<std::uint64_t> offsets_;  // by object number
     std::string out_;
