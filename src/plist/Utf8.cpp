@@ -212,7 +212,10 @@ bool toUtf16(std::string_view utf8, std::u16string &out, std::size_t *errorOffse
 void appendUtf16BigEndian(std::string_view validUtf8, std::string &out) {
     const std::size_t start = out.size();
     out.resize(start + 2 * utf16Length(validUtf8));
-    char *w = out.data() + start;
+    writeUtf16BigEndian(validUtf8, out.data() + start);
+}
+
+char *writeUtf16BigEndian(std::string_view validUtf8, char *w) {
     const unsigned char *p = bytesOf(validUtf8);
     const std::size_t n = validUtf8.size();
     auto put = [&w](char32_t unit) {
@@ -229,7 +232,8 @@ void appendUtf16BigEndian(std::string_view validUtf8, std::string &out) {
         const int len = decode(p + i, n - i, cp);
         if (len == 0) {  // not reachable with valid input; stay in bounds anyway
             put(0xFFFD);
-            ++i;
+            // Skip the rest of the bad sequence: utf16Length counted it as one unit.
+            for (++i; i < n && isContinuation(p[i]); ++i) {}
             continue;
         }
         if (cp >= 0x10000) {
@@ -240,7 +244,7 @@ void appendUtf16BigEndian(std::string_view validUtf8, std::string &out) {
         }
         i += static_cast<std::size_t>(len);
     }
-    out.resize(static_cast<std::size_t>(w - out.data()));
+    return w;
 }
 
 bool fromUtf16(std::u16string_view units, std::string &out, std::size_t *errorIndex) {

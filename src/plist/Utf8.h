@@ -38,6 +38,9 @@ bool toUtf16(std::string_view utf8, std::u16string &out, std::size_t *errorOffse
 // unit). Only for validated input: the binary writer uses it on strings the
 // value model already holds.
 void appendUtf16BigEndian(std::string_view validUtf8, std::string &out);
+// The same into `out`, which has room for 2 * utf16Length(validUtf8) bytes;
+// returns the end of what was written.
+char *writeUtf16BigEndian(std::string_view validUtf8, char *out);
 
 // Appends the UTF-8 form of native UTF-16 code units. Returns false on an
 // unpaired surrogate; `errorIndex` then receives its code-unit index.

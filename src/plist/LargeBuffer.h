@@ -1,0 +1,62 @@
+// Large scratch arrays for the writers, and huge-page advice for big buffers.
+//
+// Filling fresh memory costs a page fault per 4 KiB, and on virtual machines
+// a fault costs microseconds: for the tens of megabytes a large property list
+// needs, the faults can cost more than the work. Where the system offers
+// transparent huge pages on request (Linux's "madvise" mode), buffers of a
+// few megabytes ask for them, so one fault maps 2 MiB. Elsewhere this is
+// plain malloc.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace corvane::plist {
+
+// Asks for huge pages over the 2 MiB-aligned part of [p, p + bytes). Only
+// useful before the memory is first touched. Harmless anywhere.
+void adviseHugePages(void *p, std::size_t bytes);
+
+// Memory for `bytes`, aligned for huge pages when it is large; free with std::free.
+void *allocateLarge(std::size_t bytes);
+
+// A fixed-size array of trivially copyable T, zeroed or not.
+template <typename T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    LargeArray() = default;
+    LargeArray(std::size_t count, bool zeroed) : count_(count) {
+        if (count == 0) return;
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        data_ = static_cast<T *>(allocateLarge(count * sizeof(T)));
+        if (zeroed) std::memset(static_cast<void *>(data_), 0, count * sizeof(T));
+    }
+    LargeArray(LargeArray &&other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    LargeArray &operator=(LargeArray &&other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    LargeArray(const LargeArray &) = delete;
+    LargeArray &operator=(const LargeArray &) = delete;
+    ~LargeArray() { std::free(data_); }
+
+    T *data() { return data_; }
+    const T *data() const { return data_; }
+    std::size_t size() const { return count_; }
+    T &operator[](std::size_t i) { return data_[i]; }
+    const T &operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T *data_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+}  // namespace corvane::plist

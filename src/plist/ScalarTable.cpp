@@ -1,0 +1,83 @@
+#include "ScalarTable.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace corvane::plist {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t hashBytes(std::string_view s) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    const char *p = s.data();
+    std::size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = std::rotl((h ^ w) * 0x9E3779B97F4A7C15ull, 29);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    return mix(h ^ tail);
+}
+
+bool hasBytes(ScalarKind kind) { return kind == ScalarKind::String || kind == ScalarKind::Data; }
+
+}  // namespace
+
+Probe probeFor(const ScalarKey &key) {
+    const bool bytes = hasBytes(key.kind);
+    const std::uint64_t hash = bytes ? hashBytes(*key.bytes) : mix(key.bits);
+    const std::uint32_t tag = (static_cast<std::uint32_t>(key.kind) << ScalarTable::kHashBits) |
+                              static_cast<std::uint32_t>(hash >> (64 - ScalarTable::kHashBits));
+    return {bytes ? reinterpret_cast<std::uintptr_t>(key.bytes) : key.bits, tag, bytes};
+}
+
+std::uint32_t ScalarTable::findOrAdd(const Probe &probe, std::uint32_t candidate) {
+    reserveFor(1);
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t i = home(probe.tag);; i = (i + 1) & mask) {
+        Slot &slot = slots_[i];
+        if (slot.objectPlusOne == 0) {
+            slot = Slot{probe.payload, candidate + 1, probe.tag};
+            ++used_;
+            return candidate;
+        }
+        if (slot.tag == probe.tag &&
+            (probe.bytes ? *reinterpret_cast<const std::string *>(slot.payload) ==
+                               *reinterpret_cast<const std::string *>(probe.payload)
+                         : slot.payload == probe.payload))
+            return slot.objectPlusOne - 1;
+    }
+}
+
+void ScalarTable::grow() {
+    if (bits_ >= kHashBits) throw std::bad_alloc();  // 2^28 distinct scalars: far past any memory
+    const unsigned bits = capacity_ == 0 ? 10 : bits_ + 1;
+    const std::size_t capacity = std::size_t(1) << bits;
+    LargeArray<Slot> fresh(capacity, /*zeroed=*/true);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = 0; k < capacity_; ++k) {
+        const Slot &slot = slots_[k];
+        if (slot.objectPlusOne == 0) continue;
+        std::size_t i = (slot.tag & kHashMask) >> (kHashBits - bits);
+        while (fresh[i].objectPlusOne != 0) i = (i + 1) & mask;
+        fresh[i] = slot;
+    }
+    slots_ = std::move(fresh);
+    capacity_ = capacity;
+    bits_ = bits;
+}
+
+}  // namespace corvane::plist
