@@ -1,0 +1,106 @@
+#include "AlertsAndPanels.h"
+
+#include "FileViewerReveal.h"
+#include "LongInformativeText.h"
+#include "PlistPanel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <memory>
+
+namespace corvane {
+
+AlertsAndPanels::~AlertsAndPanels() = default;
+
+QString nameFilterForFileType(AlertsAndPanels::FileType type) {
+    switch (type) {
+    case AlertsAndPanels::FileType::PropertyList:
+        return QObject::tr("Property Lists (*.plist)");
+    case AlertsAndPanels::FileType::XMLPropertyList:
+        return QObject::tr("XML Property Lists (*.plist *.xml)");
+    case AlertsAndPanels::FileType::BinaryPropertyList:
+        return QObject::tr("Binary Property Lists (*.plist)");
+    case AlertsAndPanels::FileType::XML:
+        return QObject::tr("XML Files (*.xml)");
+    case AlertsAndPanels::FileType::JSON:
+        return QObject::tr("JSON Files (*.json)");
+    case AlertsAndPanels::FileType::Folder:
+        return QObject::tr("Folders (*)");
+    }
+    return {};
+}
+
+DesktopAlertsAndPanels &DesktopAlertsAndPanels::shared() {
+    static DesktopAlertsAndPanels instance;
+    return instance;
+}
+
+void DesktopAlertsAndPanels::beep() { QApplication::beep(); }
+
+void DesktopAlertsAndPanels::runModalAlert(const Alert &alert) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    switch (alert.style) {
+    case AlertStyle::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case AlertStyle::Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case AlertStyle::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    }
+    box.setText(alert.messageText);
+    box.setTextFormat(Qt::PlainText);
+    box.setStandardButtons(QMessageBox::Ok);
+    if (alert.informativeTextIsPotentiallyLong)
+        LongInformativeText::setPotentiallyLongInformativeText(box, alert.informativeText);
+    else
+        box.setInformativeText(alert.informativeText);
+    box.exec();
+}
+
+void DesktopAlertsAndPanels::beginOpenPanel(QWidget *window, std::function<void(const QList<QUrl> &)> completion) {
+    PlistPanel::showPlistRetrieverOpenPanelAttachedToWindow(window, std::move(completion));
+}
+
+void DesktopAlertsAndPanels::beginSavePanel(QWidget *window, const SavePanel &panel,
+                                            std::function<void(const std::optional<QUrl> &)> completion) {
+    auto *dialog = new QFileDialog(window, panel.message);
+    dialog->setObjectName(QStringLiteral("ConvertedFilesSavePanel"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Moves never replace anything, so asking "Replace it?" would promise what the
+    // move refuses; a name that is taken is reported when the move fails.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    QStringList filters;
+    for (const FileType type : panel.allowedFileTypes)
+        filters.append(nameFilterForFileType(type));
+    dialog->setNameFilters(filters);
+    if (!panel.nameFieldStringValue.isEmpty())
+        dialog->selectFile(panel.nameFieldStringValue);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto pending = std::make_shared<std::function<void(const std::optional<QUrl> &)>>(std::move(completion));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {
+        if (!*pending)
+            return;
+        const auto done = std::exchange(*pending, nullptr);
+        const QList<QUrl> chosen = dialog->selectedUrls();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            done(chosen.first());
+        else
+            done(std::nullopt);
+    });
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+}
+
+void DesktopAlertsAndPanels::revealInFileViewer(const QList<QUrl> &urls) {
+    FileViewerReveal::activateFileViewerSelectingURLs(urls);
+}
+
+} // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QRect>
+
+class QAbstractItemModel;
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
+class QWidget;
+
+namespace corvane {
+
+class PlistConversionTableView;
+
+// The export column's cell: the export-format pop-up and the export-name field. It is
+// painted while idle; the two controls are real widgets only while one is being used,
+// made on demand by the table's delegate.
+class CorvaneExportAsTableCellView {
+public:
+    // The layout of the cell: the pop-up on the left, the name field filling the rest.
+    static QRect popUpButtonRect(const QRect &cell);
+    static QRect textFieldRect(const QRect &cell);
+
+    static void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
+    // The editors. The name field carries the tag that marks the export-name editor.
+    static void configureExportAsPopUpButton(QComboBox *popUpButton);
+    static QLineEdit *makeFilenameOnExportTextField(QWidget *parent);
+
+    // Fills an editor from the row's item.
+    static void setObjectValue(QWidget *editor, const QModelIndex &index);
+    // The pop-up's choice becomes the item's export format.
+    static void exportAsPopUpButtonAction(QComboBox *popUpButton, QAbstractItemModel *model, const QModelIndex &index);
+    // The person ended editing the name: empty (or blank) text reverts silently,
+    // otherwise the table decides whether the name is taken as typed.
+    static void filenameOnExportTextFieldAction(QLineEdit *textField, PlistConversionTableView *tableView,
+                                                QAbstractItemModel *model, const QModelIndex &index);
+};
+
+// Tag 95 marks the export-name field as the editor whose focus is an editing session.
+inline constexpr int FilenameOnExportTextFieldTag = 95;
+int tagOfWidget(const QWidget *widget);
+
+} // namespace corvane

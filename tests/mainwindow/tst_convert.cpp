@@ -1,0 +1,244 @@
+// Convert from the main window, end to end: real files, the real corvane-plutil, the
+// progress sheet, the failure alert, the save panels and moves, and auto-clear.
+#include "MainWindowFixture.h"
+
+#include "mainwindow/ProgressViewController.h"
+#include "mainwindow/UserDefaults.h"
+
+#include "engine/PropertyListTool.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace corvane;
+using FileType = AlertsAndPanels::FileType;
+
+class TestConvert : public QObject {
+    Q_OBJECT
+    QTemporaryDir _settings;
+    std::unique_ptr<MainWindowFixture> f;
+
+    void chooseFormat(PlistFormatType format) {
+        auto *popUp = f->controller()->exportFormatToApplyToAllPopUpButton();
+        popUp->setCurrentIndex(popUp->findData(QVariant::fromValue<qint64>(format)));
+    }
+    // Presses Convert and waits for the run to end.
+    void convert() {
+        QSignalSpy flag(f->controller(), &CorvaneMainViewController::isConvertingPlistFilesOperationInProgressChanged);
+        QTest::mouseClick(f->controller()->convertButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller()->isConvertingPlistFilesOperationInProgress(), 30000);
+        QCOMPARE(flag.size(), 2);
+        QCOMPARE(flag.at(0).at(0).toBool(), true);
+        QCOMPARE(flag.at(1).at(0).toBool(), false);
+    }
+    static QByteArray contentsOf(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_settings.isValid());
+        MainWindowFixture::isolatePreferences(_settings.path());
+        const QString tool = QStringLiteral(CORVANE_BIN_DIR "/corvane-plutil");
+        if (!QFileInfo(tool).isExecutable())
+            QSKIP("corvane-plutil has not been built");
+        PropertyListTool::setToolPathOverride(tool);
+    }
+    void init() {
+        QSettings(QStringLiteral("Corvane"), QStringLiteral("Corvane")).clear();
+        f = std::make_unique<MainWindowFixture>();
+        QVERIFY(f->open());
+    }
+    void cleanup() { f.reset(); }
+
+    void threeFilesOneFailingIntoANewFolder_data() {
+        QTest::addColumn<bool>("autoClear");
+        QTest::newRow("auto-clear on") << true;
+        QTest::newRow("auto-clear off") << false;
+    }
+    void threeFilesOneFailingIntoANewFolder() {
+        QFETCH(bool, autoClear);
+        UserDefaults::setValueForKey(UserDefaults::AutomaticallyClearConvertedItemsKey, autoClear);
+        chooseFormat(PlistFormatTypeBinary);
+        f->controller()->addPlistFilesForURLs(
+            {f->write("in/first.plist"), f->write("in/broken.plist", "this is not a property list"),
+             f->write("in/second.plist", MainWindowFixture::xmlPlist("zweite"))});
+        // A name typed with an extension names the folder without it.
+        f->alerts.savePanelAnswer = f->url("out.plist");
+
+        QTest::mouseClick(f->controller()->convertButton(), Qt::LeftButton);
+        QVERIFY(f->controller()->isConvertingPlistFilesOperationInProgress());
+        ProgressViewController *sheet = f->controller()->progressSheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->progressBar()->maximum(), 6);
+        QVERIFY(sheet->statusLabel()->text().endsWith(QStringLiteral("Plist Files...")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller()->isConvertingPlistFilesOperationInProgress(), 30000);
+        QVERIFY(!f->controller()->progressSheet());
+
+        // One alert lists the one failure; the beep comes first.
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        const auto &alert = f->alerts.alerts.first();
+        QCOMPARE(alert.style, AlertsAndPanels::AlertStyle::Critical);
+        QCOMPARE(alert.messageText, QStringLiteral("Encountered errors when attempting to convert the following files:"));
+        QVERIFY(alert.informativeTextIsPotentiallyLong);
+        QCOMPARE(alert.informativeText.count(QStringLiteral("\nReason: ")), 1);
+        QVERIFY(alert.informativeText.contains(QStringLiteral("broken.plist\nReason: ")));
+        QVERIFY(alert.informativeText.endsWith(u'\n'));
+        QCOMPARE(f->alerts.beepsBeforeAlert, QList<int>{1});
+
+        // The save panel asks for a folder.
+        QCOMPARE(f->alerts.savePanels.size(), 1);
+        const auto &panel = f->alerts.savePanels.first();
+        QCOMPARE(panel.message, QStringLiteral("Name the directory to save the converted plist files in."));
+        QCOMPARE(panel.allowedFileTypes, (QList<FileType>{FileType::Folder, FileType::PropertyList, FileType::XMLPropertyList,
+                                                          FileType::BinaryPropertyList, FileType::XML, FileType::JSON}));
+
+        // The two results are in the new folder, binary, and shown in the file manager.
+        QVERIFY(!QFileInfo::exists(f->path("out.plist")));
+        QVERIFY(contentsOf(f->path("out/first.plist")).startsWith("bplist00"));
+        QVERIFY(contentsOf(f->path("out/second.plist")).startsWith("bplist00"));
+        QCOMPARE(QDir(f->path("out")).entryList(QDir::Files).size(), 2);
+        QCOMPARE(f->alerts.reveals, (QList<QList<QUrl>>{{f->url("out/first.plist"), f->url("out/second.plist")}}));
+        // The sources are untouched.
+        QCOMPARE(contentsOf(f->path("in/first.plist")), MainWindowFixture::xmlPlist());
+
+        // Auto-clear takes only what was saved; the failed file stays.
+        QCOMPARE(f->exportNames(), autoClear ? QStringList{"broken"} : (QStringList{"first", "broken", "second"}));
+
+        // The run's temporary folder (where the failed working copy was) is gone.
+        const QString failedCopy = alert.informativeText.section(QStringLiteral("\nReason: "), 0, 0);
+        QVERIFY2(failedCopy.endsWith(QStringLiteral("broken.plist")), qPrintable(failedCopy));
+        QVERIFY(!QFileInfo::exists(QFileInfo(failedCopy).absolutePath()));
+    }
+
+    void oneFileIsSavedUnderAFileName() {
+        chooseFormat(PlistFormatTypeJSON);
+        f->controller()->addPlistFilesForURLs({f->write("Report.plist")});
+        f->alerts.savePanelAnswer = f->url("Saved Report.json");
+        convert();
+        QVERIFY(f->alerts.alerts.isEmpty());
+        QCOMPARE(f->alerts.savePanels.size(), 1);
+        const auto &panel = f->alerts.savePanels.first();
+        QCOMPARE(panel.message, QStringLiteral("Save the converted plist file."));
+        QCOMPARE(panel.nameFieldStringValue, QStringLiteral("Report.json"));
+        QCOMPARE(panel.allowedFileTypes, (QList<FileType>{FileType::JSON, FileType::PropertyList, FileType::XMLPropertyList,
+                                                          FileType::BinaryPropertyList, FileType::XML}));
+        QCOMPARE(contentsOf(f->path("Saved Report.json")).trimmed(), QByteArray("{\"greeting\":\"hello\"}"));
+        QCOMPARE(f->alerts.reveals, (QList<QList<QUrl>>{{f->url("Saved Report.json")}}));
+        QCOMPARE(f->rows(), 0); // auto-clear is on by default
+    }
+
+    void aNameBeingEditedIsCommittedBeforeTheRun() {
+        chooseFormat(PlistFormatTypeXML);
+        f->controller()->addPlistFilesForURLs({f->write("Report.plist")});
+        QTest::mouseDClick(f->table()->viewport(), Qt::LeftButton, {}, f->nameFieldPoint(0));
+        QVERIFY(f->nameEditor());
+        f->nameEditor()->setText(QStringLiteral("Renamed.xml"));
+        convert();
+        QVERIFY(!f->controller()->hasEditingSession());
+        QCOMPARE(f->alerts.savePanels.size(), 1);
+        QCOMPARE(f->alerts.savePanels.first().nameFieldStringValue, QStringLiteral("Renamed.xml"));
+        QCOMPARE(f->alerts.savePanels.first().allowedFileTypes.first(), FileType::XML);
+    }
+
+    void aTakenNameIsNeverOverwritten_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("one file onto an existing file") << 1;
+        QTest::newRow("several files into an existing folder") << 2;
+    }
+    void aTakenNameIsNeverOverwritten() {
+        QFETCH(int, files);
+        f->controller()->addPlistFilesForURLs({f->write("a.plist")});
+        if (files == 2)
+            f->controller()->addPlistFilesForURLs({f->write("b.plist")});
+        const QUrl taken = files == 1 ? f->write("taken.plist", "keep me") : f->write("taken/a.plist", "keep me");
+        f->alerts.savePanelAnswer = files == 1 ? taken : f->url("taken");
+        convert();
+        QCOMPARE(contentsOf(taken.toLocalFile()), QByteArray("keep me"));
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        QCOMPARE(f->alerts.beepsBeforeAlert, QList<int>{1});
+        QVERIFY2(f->alerts.alerts.first().messageText.contains(QStringLiteral("already exists")),
+                 qPrintable(f->alerts.alerts.first().messageText));
+        QVERIFY(f->alerts.reveals.isEmpty());
+        QCOMPARE(f->rows(), files); // nothing was saved, so nothing is cleared
+        if (files == 2)
+            QCOMPARE(QDir(f->path("taken")).entryList(QDir::Files), QStringList{"a.plist"});
+    }
+
+    void cancellingTheSavePanelKeepsEverything() {
+        f->controller()->addPlistFilesForURLs({f->write("a.plist"), f->write("b.plist")});
+        f->alerts.savePanelAnswer = std::nullopt;
+        convert();
+        QCOMPARE(f->alerts.savePanels.size(), 1);
+        QVERIFY(f->alerts.alerts.isEmpty());
+        QVERIFY(f->alerts.reveals.isEmpty());
+        QCOMPARE(f->rows(), 2);
+    }
+
+    void whenEveryFileFailsThereIsNoSavePanel() {
+        f->controller()->addPlistFilesForURLs(
+            {f->write("x.plist", "not a plist"), f->write("y.plist", "<plist><dict><key>a</key></dict></plist>")});
+        convert();
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        QCOMPARE(f->alerts.alerts.first().informativeText.count(QStringLiteral("\nReason: ")), 2);
+        QVERIFY(f->alerts.savePanels.isEmpty());
+        QCOMPARE(f->rows(), 2);
+    }
+
+    void oneFailingFileUsesTheSingularMessage() {
+        f->controller()->addPlistFilesForURLs({f->write("x.plist", "not a plist")});
+        convert();
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        QCOMPARE(f->alerts.alerts.first().messageText,
+                 QStringLiteral("Encountered error when attempting to convert the file:"));
+    }
+
+    void failureListText() {
+        const QList<PlistFileConversionFailure> failures{
+            PlistFileConversionFailure(QUrl::fromLocalFile(QStringLiteral("/tmp/a b.plist")),
+                                       Error(QStringLiteral("POSIX"), 2, {QStringLiteral("No such file."), {}, {}})),
+            PlistFileConversionFailure(QUrl::fromLocalFile(QStringLiteral("/tmp/c.plist")),
+                                       Error(QStringLiteral("Other"), 7))};
+        QCOMPARE(CorvaneMainViewController::failureListText(failures),
+                 QStringLiteral("/tmp/a b.plist\nReason: No such file.\n\n/tmp/c.plist\nReason: Unexpected error\n"));
+    }
+
+    void lossyWarning_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("converted");
+        QTest::addColumn<QString>("givenName");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("names differ") << "/in/data.csv" << "/tmp/X/data/data.plist" << "data.plist"
+                                      << "Lossy conversion was used when converting data.csv. Please review the contents "
+                                         "of the converted file named data.plist.";
+        QTest::newRow("no name given") << "/in/data.csv" << "/tmp/X/data/data.json" << ""
+                                       << "Lossy conversion was used when converting data.csv. Please review the contents "
+                                          "of the converted file named data.json.";
+        QTest::newRow("names equal") << "/in/same.plist" << "/tmp/X/same.plist" << ""
+                                     << "Lossy conversion was used when converting same.plist. Please review the contents "
+                                        "of the converted file.";
+    }
+    void lossyWarning() {
+        QFETCH(QString, source);
+        QFETCH(QString, converted);
+        QFETCH(QString, givenName);
+        QFETCH(QString, text);
+        const PlistFileConversionSuccess success(QUrl::fromLocalFile(converted), QUrl::fromLocalFile(source), true);
+        f->controller()->_doShowWarningAlertAboutLossyTextConversionForSuccessfullyConvertedObject(
+            success, givenName.isEmpty() ? std::nullopt : std::optional<QString>(givenName));
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        QCOMPARE(f->alerts.alerts.first().messageText, QStringLiteral("Lossy Text Conversion Used"));
+        QCOMPARE(f->alerts.alerts.first().style, AlertsAndPanels::AlertStyle::Critical);
+        QCOMPARE(f->alerts.alerts.first().informativeText, text);
+        QCOMPARE(f->alerts.beepsBeforeAlert, QList<int>{1});
+    }
+};
+
+QTEST_MAIN(TestConvert)
+#include "tst_convert.moc"
