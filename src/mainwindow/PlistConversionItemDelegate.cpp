@@ -44,6 +44,10 @@ QWidget *PlistConversionItemDelegate::createEditor(QWidget *parent, const QStyle
     // and the editor goes away again.
     connect(popUpButton, &ExportAsPopUpButton::popupHidden, this, [this, popUpButton] {
         QTimer::singleShot(0, popUpButton, [this, popUpButton] {
+            // The menu can close more than once before the editor is gone.
+            if (popUpButton->property("committed").toBool())
+                return;
+            popUpButton->setProperty("committed", true);
             emit const_cast<PlistConversionItemDelegate *>(this)->commitData(popUpButton);
             emit const_cast<PlistConversionItemDelegate *>(this)->closeEditor(popUpButton, NoHint);
         });

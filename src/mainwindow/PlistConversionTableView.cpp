@@ -258,7 +258,13 @@ bool PlistConversionTableView::validateDragEvent(QDropEvent *event) {
     return false;
 }
 
-void PlistConversionTableView::dragEnterEvent(QDragEnterEvent *event) { validateDragEvent(event); }
+void PlistConversionTableView::dragEnterEvent(QDragEnterEvent *event) {
+    // The enter is taken even when nothing can be dropped: a widget that refuses the
+    // enter hears nothing more of the drag, not even that it left, and the refusal
+    // badge would stay up. The moves, which follow at once, are what refuse the drop.
+    validateDragEvent(event);
+    event->accept();
+}
 
 void PlistConversionTableView::dragMoveEvent(QDragMoveEvent *event) { validateDragEvent(event); }
 

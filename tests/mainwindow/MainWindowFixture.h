@@ -55,6 +55,13 @@ struct MainWindowFixture {
     QString path(const QString &relative) const { return files.filePath(relative); }
     QUrl url(const QString &relative) const { return QUrl::fromLocalFile(path(relative)); }
 
+    static QByteArray xmlPlist(const QByteArray &value = "hello") {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n<dict>\n\t<key>greeting</key>\n\t<string>" +
+               value + "</string>\n</dict>\n</plist>\n";
+    }
+
     // Writes a small XML property list (or any text) at a path inside the folder.
     QUrl write(const QString &relative, const QByteArray &contents = xmlPlist()) const {
         const QString target = path(relative);
@@ -63,12 +70,6 @@ struct MainWindowFixture {
         if (file.open(QIODevice::WriteOnly))
             file.write(contents);
         return QUrl::fromLocalFile(target);
-    }
-    static QByteArray xmlPlist(const QByteArray &value = "hello") {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-               "<plist version=\"1.0\">\n<dict>\n\t<key>greeting</key>\n\t<string>" +
-               value + "</string>\n</dict>\n</plist>\n";
     }
 
     QRect cellRect(int row, int column) const { return table()->visualRect(model()->index(row, column)); }

@@ -166,7 +166,7 @@ private slots:
         QVERIFY(panel->nameFilters().first().contains(QStringLiteral("*.csv")));
         panel->setDirectory(folder.path());
         panel->selectFile(QStringLiteral("\"a.plist\" \"b.csv\""));
-        panel->accept();
+        static_cast<QDialog *>(panel)->accept(); // public through QDialog
         QCOMPARE(calls, 1);
         QCOMPARE(chosen, (QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("a.plist"))),
                                       QUrl::fromLocalFile(folder.filePath(QStringLiteral("b.csv")))}));
@@ -232,7 +232,7 @@ private slots:
                               nameFilterForFileType(FileType::XMLPropertyList)}));
         panel->setDirectory(folder.path());
         QVERIFY(panel->selectedFiles().value(0).endsWith(QStringLiteral("/Report.json")));
-        panel->accept();
+        static_cast<QDialog *>(panel)->accept(); // public through QDialog
         QCOMPARE(calls, 1);
         QVERIFY(answer);
         QCOMPARE(*answer, QUrl::fromLocalFile(folder.filePath(QStringLiteral("Report.json"))));
