@@ -48,40 +48,53 @@ char *encodeTail(char *dst, const unsigned char *src, std::size_t n) {
 
 }  // namespace
 
-void append(std::string &out, std::string_view bytes, std::size_t lineLength, std::string_view linePrefix) {
-    const std::size_t chars = encodedLength(bytes.size());
-    if (chars == 0) return;
+char *encodeInto(char *dst, std::string_view bytes, std::size_t lineLength, std::string_view linePrefix) {
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
-    const std::size_t start = out.size();
-
+    const std::size_t whole = bytes.size() / 3;
     if (lineLength == 0) {
-        out.resize(start + chars);
-        char *dst = out.data() + start;
-        dst = encodeGroups(dst, src, bytes.size() / 3);
-        encodeTail(dst, src + bytes.size() / 3 * 3, bytes.size() % 3);
-        return;
+        dst = encodeGroups(dst, src, whole);
+        return encodeTail(dst, src + whole * 3, bytes.size() % 3);
     }
-
-    // Encode into the space the lines need, then spread the characters out
-    // from the back so that each line gets its prefix and newline.
-    const std::size_t lines = (chars + lineLength - 1) / lineLength;
-    out.resize(start + chars + lines * (linePrefix.size() + 1));
-    char *base = out.data() + start;
-    char *encodedEnd = encodeGroups(base, src, bytes.size() / 3);
-    encodeTail(encodedEnd, src + bytes.size() / 3 * 3, bytes.size() % 3);
-
-    char *write = base + out.size() - start;
-    std::size_t remaining = chars;
-    for (std::size_t line = lines; line-- > 0;) {
-        const std::size_t lineStart = line * lineLength;
-        const std::size_t n = remaining - lineStart;
-        *--write = '\n';
-        write -= n;
-        std::char_traits<char>::move(write, base + lineStart, n);
-        write -= linePrefix.size();
-        std::char_traits<char>::copy(write, linePrefix.data(), linePrefix.size());
-        remaining = lineStart;
+    // Whole lines of whole groups go straight to their place; a line length
+    // that is not a multiple of four, or the last line, goes through a
+    // small buffer that is then cut into lines.
+    const std::size_t chars = encodedLength(bytes.size());
+    std::size_t done = 0;  // characters written so far
+    if (lineLength % 4 == 0) {
+        const std::size_t groupsPerLine = lineLength / 4;
+        for (; (done + lineLength) <= whole * 4; done += lineLength) {
+            std::char_traits<char>::copy(dst, linePrefix.data(), linePrefix.size());
+            dst = encodeGroups(dst + linePrefix.size(), src + done / 4 * 3, groupsPerLine);
+            *dst++ = '\n';
+        }
     }
+    // The rest, a group at a time.
+    char group[4];
+    std::size_t column = 0;
+    for (std::size_t at = done; at < chars; at += 4) {
+        const std::size_t offset = at / 4 * 3;
+        if (offset + 3 <= bytes.size()) encodeGroups(group, src + offset, 1);
+        else encodeTail(group, src + offset, bytes.size() - offset);
+        for (char c : group) {
+            if (column == 0) {
+                std::char_traits<char>::copy(dst, linePrefix.data(), linePrefix.size());
+                dst += linePrefix.size();
+            }
+            *dst++ = c;
+            if (++column == lineLength) {
+                *dst++ = '\n';
+                column = 0;
+            }
+        }
+    }
+    if (column != 0) *dst++ = '\n';
+    return dst;
+}
+
+void append(std::string &out, std::string_view bytes, std::size_t lineLength, std::string_view linePrefix) {
+    const std::size_t start = out.size();
+    out.resize(start + encodedLength(bytes.size(), lineLength, linePrefix.size()));
+    encodeInto(out.data() + start, bytes, lineLength, linePrefix);
 }
 
 std::optional<std::string> decode(std::string_view text) {

@@ -71,6 +71,13 @@ bool getDigits(const char *src, int width, unsigned &value) {
 }  // namespace
 
 bool appendIsoDate(std::string &out, double secondsSinceReferenceDate) {
+    char text[kIsoDateLength];
+    if (!formatIsoDate(text, secondsSinceReferenceDate)) return false;
+    out.append(text, kIsoDateLength);
+    return true;
+}
+
+bool formatIsoDate(char *text, double secondsSinceReferenceDate) {
     const double whole = std::floor(secondsSinceReferenceDate);
     // NaN fails both comparisons' complements, so test the accepting form.
     if (!(whole >= kFirstSecond && whole <= kLastSecond)) return false;
@@ -84,15 +91,13 @@ bool appendIsoDate(std::string &out, double secondsSinceReferenceDate) {
     const CivilDate date = civilFromDays(days + kReferenceDayFrom1970);
     const auto sod = static_cast<unsigned>(secondOfDay);
 
-    char text[kIsoDateLength] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
-                                 'T', '0', '0', ':', '0', '0', ':', '0', '0', 'Z'};
+    std::char_traits<char>::copy(text, "0000-00-00T00:00:00Z", kIsoDateLength);
     putDigits(text, static_cast<unsigned>(date.year), 4);
     putDigits(text + 5, date.month, 2);
     putDigits(text + 8, date.day, 2);
     putDigits(text + 11, sod / 3600, 2);
     putDigits(text + 14, sod / 60 % 60, 2);
     putDigits(text + 17, sod % 60, 2);
-    out.append(text, kIsoDateLength);
     return true;
 }
 

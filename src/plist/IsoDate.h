@@ -16,6 +16,8 @@ inline constexpr std::size_t kIsoDateLength = 20;
 // (returns false, appends nothing) when the value is not finite or its year
 // lies outside 0000..9999, which four digits cannot hold.
 bool appendIsoDate(std::string &out, double secondsSinceReferenceDate);
+// The same into dst, which has room for kIsoDateLength characters.
+bool formatIsoDate(char *dst, double secondsSinceReferenceDate);
 
 // Reads exactly "YYYY-MM-DDTHH:MM:SSZ" with a real calendar date and time
 // (no fractions, no offsets, no leap second).
