@@ -41,7 +41,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <locale.h>
@@ -221,62 +220,48 @@ NumberError parseReal(std::string_view text, double &result) {
     return NumberError::None;
 }
 
-// --- Finding repeated keys --------------------------------------------------------
+// --- Repeated keys ------------------------------------------------------------------
 
-// Finds earlier keys of the dictionary being read: a scan while it is small,
-// a hash table of entry positions once it grows, so that a dictionary of n
-// keys costs O(n) and not O(n^2).
-class KeyIndex {
-public:
-    static constexpr std::size_t npos = std::size_t(-1);
+// A repeated key keeps its first place and takes the last value. Small
+// dictionaries are checked as each key arrives; larger ones are settled once
+// when they close, by sorting positions by key: O(n log n) whatever the keys,
+// where a hash table could be driven quadratic by keys chosen to collide.
+constexpr std::size_t kScanLimit = 16;
 
-    std::size_t find(const std::vector<Entry> &entries, std::string_view key) {
-        if (entries.size() <= kScanLimit) {
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].first == key) return i;
-            return npos;
+std::size_t findKey(const std::vector<Entry> &entries, std::string_view key) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].first == key) return i;
+    return entries.size();
+}
+
+// Folds repeated keys of a large dictionary; `order` is scratch space.
+void mergeRepeatedKeys(std::vector<Entry> &entries, std::vector<std::size_t> &order) {
+    order.resize(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return entries[a].first < entries[b].first; });
+    std::vector<bool> dropped;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && entries[order[j]].first == entries[order[i]].first) ++j;
+        if (j - i > 1) {
+            // Positions ascend within a run of equal keys: the first keeps
+            // its place and takes the last value; the others go.
+            if (dropped.empty()) dropped.assign(entries.size(), false);
+            entries[order[i]].second = std::move(entries[order[j - 1]].second);
+            for (std::size_t k = i + 1; k < j; ++k) dropped[order[k]] = true;
         }
-        if (slots_.empty()) rebuild(entries);
-        for (std::size_t slot = hash(key) & mask_;; slot = (slot + 1) & mask_) {
-            if (slots_[slot] == 0) return npos;
-            if (entries[slots_[slot] - 1].first == key) return slots_[slot] - 1;
+        i = j;
+    }
+    if (dropped.empty()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!dropped[i]) {
+            if (kept != i) entries[kept] = std::move(entries[i]);
+            ++kept;
         }
-    }
-
-    // Records the entry just appended (once the table exists).
-    void added(const std::vector<Entry> &entries) {
-        if (slots_.empty()) return;
-        if (entries.size() * 2 > slots_.size()) {
-            rebuild(entries);
-            return;
-        }
-        insert(entries.back().first, entries.size() - 1);
-    }
-
-    void clear() { slots_.clear(); }
-
-private:
-    static constexpr std::size_t kScanLimit = 16;
-
-    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-
-    void rebuild(const std::vector<Entry> &entries) {
-        std::size_t size = 64;
-        while (size < entries.size() * 4) size *= 2;
-        slots_.assign(size, 0);
-        mask_ = size - 1;
-        for (std::size_t i = 0; i < entries.size(); ++i) insert(entries[i].first, i);
-    }
-
-    void insert(std::string_view key, std::size_t index) {
-        std::size_t slot = hash(key) & mask_;
-        while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-        slots_[slot] = index + 1;
-    }
-
-    std::vector<std::size_t> slots_;  // entry position + 1; 0 marks a free slot
-    std::size_t mask_ = 0;
-};
+    entries.resize(kept);
+}
 
 // --- The scanner ---------------------------------------------------------------------
 
@@ -291,8 +276,7 @@ class XmlReader {
 public:
     explicit XmlReader(std::string_view bytes)
         : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()),
-          arrays_(std::size_t(kMaxDepth) + 1), dicts_(std::size_t(kMaxDepth) + 1),
-          keyIndexes_(std::size_t(kMaxDepth) + 1) {}
+          arrays_(std::size_t(kMaxDepth) + 1), dicts_(std::size_t(kMaxDepth) + 1) {}
 
     Result<Value> read();
 
@@ -352,7 +336,7 @@ private:
     // Children being collected, one vector per nesting level.
     std::vector<std::vector<Value>> arrays_;
     std::vector<std::vector<Entry>> dicts_;
-    std::vector<KeyIndex> keyIndexes_;
+    std::vector<std::size_t> keyOrder_;  // scratch for mergeRepeatedKeys
 };
 
 Result<Value> XmlReader::read() {
@@ -799,7 +783,6 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
         return true;
     }
     std::vector<Entry> &entries = dicts_[std::size_t(depth)];
-    KeyIndex &index = keyIndexes_[std::size_t(depth)];
     for (;;) {
         if (!skipInsideContainer("dict")) return false;
         if (at("</")) break;
@@ -818,23 +801,23 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
             return fail(valueTag.at ? valueTag.at : p_, "the key " + quoted(key) + " has no value");
         }
         Value *slot;
-        if (const std::size_t existing = index.find(entries, key); existing != KeyIndex::npos) {
-            slot = &entries[existing].second;  // Apple-like: the last value wins
+        if (const std::size_t existing = entries.size() <= kScanLimit ? findKey(entries, key) : entries.size();
+            existing != entries.size()) {
+            slot = &entries[existing].second;
         } else {
             entries.emplace_back(std::move(key), Value());
-            index.added(entries);
             slot = &entries.back().second;
         }
         if (!readValue(valueTag, depth + 1, *slot)) return false;
     }
     if (!readEndTag("dict")) return false;
+    if (entries.size() > kScanLimit) mergeRepeatedKeys(entries, keyOrder_);
 
     if (entries.size() == 1 && entries[0].first == "CF$UID" && entries[0].second.isInteger()) {
         const Integer n = entries[0].second.integer();
         if (!n.isNegative() && n.asUnsigned() <= std::numeric_limits<std::uint32_t>::max()) {
             out = Uid{static_cast<std::uint32_t>(n.asUnsigned())};
             entries.clear();
-            index.clear();
             return true;
         }
     }
@@ -842,7 +825,6 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
     dictionary.reserve(entries.size());
     for (auto &[key, value] : entries) dictionary.appendUnchecked(std::move(key), std::move(value));
     entries.clear();
-    index.clear();
     out = std::move(dictionary);
     return true;
 }
