@@ -1,0 +1,18 @@
+// Turns one cell's bytes into its text.
+#pragma once
+
+#include "StringEncodings.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::csv {
+
+// Decodes the cell in `encoding`; when that fails, asks the UTF-8 detector
+// (lossy UTF-8 sets `lossy`), then tries Latin-1 (marked with the invalid-data
+// text) and Mac OS Roman. A cell wrapped in double quotes loses them and its
+// doubled quotes become single; `quoted` says whether it was. Zero bytes at
+// the end of the cell are not part of it. Always yields a string.
+std::string CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy);
+
+}  // namespace corvane::csv

@@ -1,0 +1,418 @@
+// The heart of CSVParser: one pass over the source that splits it into rows
+// and cells.
+//
+// The scanner keeps its place across reads: an unfinished cell stays in the
+// buffer and the scan resumes where it stopped, so every byte is examined once
+// however the source is split into reads, and the results do not depend on
+// bufferSize. Rows are defined over the whole byte stream:
+// - the delimiter, when none is set, is the first ",", ";", tab or "|" of the
+//   data (after a byte-order mark) before its first zero byte; with none, zero
+//   bytes separate cells;
+// - rows end at CR or LF; a run of CR and LF bytes is one row break, so blank
+//   lines make no rows (except a line break as the very first byte of data
+//   without a byte-order mark, which gives a row holding one empty cell);
+// - a cell that starts with a double quote may hold delimiters and line breaks
+//   inside its quotes, and "" in it is one quote; a double quote elsewhere is
+//   ordinary text;
+// - the line ending of the first row is recorded as that row's line-break byte
+//   and, when it is CR or LF and different, the byte after it.
+#include "CSVParser.h"
+
+#include "CSVByteSource.h"
+#include "CSVCellStringFromBytes.h"
+#include "UTF16Transcoder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace corvane::csv {
+
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+constexpr unsigned char kQuote = 0x22;
+
+bool isLineBreak(unsigned char b) { return b == kCR || b == kLF; }
+
+// A byte block that grows geometrically and reports a failed growth instead of
+// throwing, because a failed growth has an in-band outcome.
+class ScanBuffer {
+public:
+    ~ScanBuffer() { std::free(bytes_); }
+    unsigned char *bytes() { return bytes_; }
+    std::size_t capacity() const { return capacity_; }
+    // Makes the capacity at least `needed`, keeping the first `keep` bytes.
+    bool reserve(std::size_t needed, std::size_t limit) {
+        if (needed <= capacity_) return true;
+        if (needed > limit) return false;
+        std::size_t grown = capacity_ > limit / 2 ? limit : capacity_ * 2;
+        if (grown < needed) grown = needed;
+        auto *moved = static_cast<unsigned char *>(std::realloc(bytes_, grown));
+        if (!moved) return false;
+        bytes_ = moved;
+        capacity_ = grown;
+        return true;
+    }
+
+private:
+    unsigned char *bytes_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace
+
+class CSVScanner {
+public:
+    CSVScanner(CSVParser &parser, CSVRows &rows) : parser_(parser), rows_(rows) {}
+    CSVRows &run();
+
+private:
+    enum class State { InCell, SkippingBreaks, Done };
+
+    enum class ReadResult { Bytes, End, Error, GrowthFailed };
+    ReadResult readChunk();
+    bool makeRoom(std::size_t extra);     // false on a failed growth
+    CSVRows &failGrowth();
+    void detectDelimiter();
+    void useDelimiter(int delimiter);
+    void scan(bool final);
+    void endCellAtDelimiter(std::size_t at);
+    void endRowAtLineBreak(std::size_t at);
+    void endLastRow();
+    void appendCell(std::size_t from, std::size_t to);
+    void startRow(std::size_t at);
+
+    CSVParser &parser_;
+    CSVRows &rows_;
+    std::unique_ptr<CSVByteSource> source_;
+    std::size_t chunkLength_ = 0;
+
+    ScanBuffer buffer_;
+    std::size_t length_ = 0;  // bytes in the buffer; one more byte of room is kept for a sentinel
+    std::unique_ptr<UTF16Transcoder> transcoder_;
+    std::unique_ptr<unsigned char[]> rawChunk_;  // UTF-16 bytes before transcoding
+
+    bool detecting_ = false;
+    std::size_t searchedUpTo_ = 0;
+    int delimiter_ = -1;  // -1: none yet (nothing matches)
+    bool specialUnquoted_[256] = {};
+    bool specialQuoted_[256] = {};
+
+    bool skippedByteOrderMark_ = false;
+    unsigned char byteOrderMarkLastByte_ = 0;
+
+    State state_ = State::InCell;
+    std::size_t pos_ = 0;
+    std::size_t cellStart_ = 0;
+    bool cellStartsRow_ = true;
+    bool rowStartsData_ = true;
+    bool quoteKnown_ = false;
+    bool quoted_ = false;
+    bool insideQuotes_ = false;
+    CSVRow row_;
+    std::size_t rowCapacityHint_ = 0;
+
+    bool firstRowPhase_ = true;
+    bool awaitingByteAfterFirstBreak_ = false;
+};
+
+bool CSVScanner::makeRoom(std::size_t extra) {
+    const std::size_t keepFrom = state_ == State::InCell ? cellStart_ : pos_;
+    const std::size_t live = length_ - keepFrom;
+    // Slide the live bytes to the front when the consumed ones are at least as
+    // many (each byte is moved a bounded number of times), otherwise grow.
+    if (keepFrom > 0 && (keepFrom >= live || buffer_.capacity() < length_ + extra + 1)) {
+        std::memmove(buffer_.bytes(), buffer_.bytes() + keepFrom, live);
+        length_ = live;
+        pos_ -= keepFrom;
+        cellStart_ -= keepFrom;
+        searchedUpTo_ = searchedUpTo_ > keepFrom ? searchedUpTo_ - keepFrom : 0;
+    }
+    return buffer_.reserve(length_ + extra + 1, parser_.bufferCapacityLimit());
+}
+
+CSVScanner::ReadResult CSVScanner::readChunk() {
+    if (!transcoder_) {
+        if (!makeRoom(chunkLength_)) return ReadResult::GrowthFailed;
+        const ssize_t n = source_->read(buffer_.bytes() + length_, chunkLength_);
+        if (n < 0) return ReadResult::Error;
+        length_ += static_cast<std::size_t>(n);
+        return n == 0 ? ReadResult::End : ReadResult::Bytes;
+    }
+    const ssize_t n = source_->read(rawChunk_.get(), chunkLength_);
+    if (n < 0) return ReadResult::Error;
+    const auto count = static_cast<std::size_t>(n);
+    if (!makeRoom(UTF16Transcoder::maximumOutput(count))) return ReadResult::GrowthFailed;
+    if (count > 0) {
+        length_ += transcoder_->transcode(rawChunk_.get(), count, buffer_.bytes() + length_);
+        return ReadResult::Bytes;
+    }
+    length_ += transcoder_->finish(buffer_.bytes() + length_);
+    if (transcoder_->lostData()) parser_.usedLossyConversion_ = true;
+    return ReadResult::End;
+}
+
+CSVRows &CSVScanner::failGrowth() {
+    rows_.clear();
+    rows_.push_back(CSVRow{std::string(CSVParser::kRowBufferAllocationFailureText)});
+    return rows_;
+}
+
+void CSVScanner::useDelimiter(int delimiter) {
+    delimiter_ = delimiter;
+    std::memset(specialUnquoted_, 0, sizeof specialUnquoted_);
+    specialUnquoted_[kCR] = specialUnquoted_[kLF] = true;
+    if (delimiter >= 0) specialUnquoted_[delimiter] = true;
+    std::memcpy(specialQuoted_, specialUnquoted_, sizeof specialQuoted_);
+    specialQuoted_[kQuote] = true;
+}
+
+void CSVScanner::detectDelimiter() {
+    if (!detecting_) return;
+    const unsigned char *bytes = buffer_.bytes();
+    for (std::size_t i = searchedUpTo_; i < length_; ++i) {
+        const unsigned char b = bytes[i];
+        if (b == ',' || b == ';' || b == '\t' || b == '|' || b == 0) {
+            detecting_ = false;
+            parser_.delimiter_ = b;
+            useDelimiter(b);
+            if (b != 0 && parser_.verbose_) std::printf("delimiter is %c / %d :-)\n", b, b);
+            return;
+        }
+    }
+    searchedUpTo_ = length_;
+}
+
+void CSVScanner::appendCell(std::size_t from, std::size_t to) {
+    bool quoted = false, lossy = false;
+    std::string text = CSVCellStringFromBytes(
+        std::string_view(reinterpret_cast<const char *>(buffer_.bytes()) + from, to - from), parser_.encoding_,
+        quoted, lossy);
+    if (quoted) parser_.foundQuotedCell_ = true;
+    if (lossy) parser_.usedLossyConversion_ = true;
+    row_.push_back(std::move(text));
+}
+
+void CSVScanner::startRow(std::size_t at) {
+    state_ = State::InCell;
+    cellStart_ = pos_ = at;
+    cellStartsRow_ = true;
+    quoteKnown_ = false;
+}
+
+void CSVScanner::endCellAtDelimiter(std::size_t at) {
+    if (at == cellStart_)
+        row_.emplace_back();
+    else
+        appendCell(cellStart_, at);
+    cellStart_ = pos_ = at + 1;
+    cellStartsRow_ = false;
+    quoteKnown_ = false;
+}
+
+void CSVScanner::endRowAtLineBreak(std::size_t at) {
+    if (at == cellStart_) {
+        // An empty last cell counts after a delimiter, and for a line break
+        // that is the very first byte of the data; otherwise this is a blank line.
+        const bool firstByteOfData =
+            rowStartsData_ && (!skippedByteOrderMark_ || byteOrderMarkLastByte_ == delimiter_);
+        if (!cellStartsRow_ || firstByteOfData) row_.emplace_back();
+    } else {
+        appendCell(cellStart_, at);
+    }
+    const bool completed = !row_.empty();
+    if (completed) {
+        rowCapacityHint_ = row_.size();
+        rows_.push_back(std::move(row_));
+        row_ = CSVRow();
+        row_.reserve(rowCapacityHint_);
+    }
+    if (firstRowPhase_) {
+        firstRowPhase_ = false;
+        if (completed) {
+            parser_.endOfLine_[0] = buffer_.bytes()[at];
+            awaitingByteAfterFirstBreak_ = true;
+        }
+    }
+    rowStartsData_ = false;
+    state_ = State::SkippingBreaks;
+    pos_ = at + 1;
+}
+
+void CSVScanner::endLastRow() {
+    if (cellStartsRow_ && cellStart_ == length_) return;  // nothing after the mark, or no data
+    if (cellStart_ == length_)
+        row_.emplace_back();
+    else
+        appendCell(cellStart_, length_);
+    rows_.push_back(std::move(row_));
+    row_ = CSVRow();
+}
+
+void CSVScanner::scan(bool final) {
+    unsigned char *bytes = buffer_.bytes();
+    bytes[length_] = kLF;  // sentinel: every scan loop stops at the end without a bounds check
+    for (;;) {
+        if (state_ == State::Done) return;
+        if (state_ == State::SkippingBreaks) {
+            if (awaitingByteAfterFirstBreak_) {
+                if (pos_ < length_) {
+                    const unsigned char next = bytes[pos_];
+                    if (isLineBreak(next) && next != parser_.endOfLine_[0]) parser_.endOfLine_[1] = next;
+                } else if (!final) {
+                    return;
+                }
+                awaitingByteAfterFirstBreak_ = false;
+            }
+            while (pos_ < length_ && isLineBreak(bytes[pos_])) ++pos_;
+            if (pos_ == length_) {
+                if (final) state_ = State::Done;
+                return;
+            }
+            startRow(pos_);
+        }
+
+        // In a cell.
+        if (!quoteKnown_) {
+            if (pos_ < length_) {
+                quoted_ = bytes[pos_] == kQuote;
+            } else if (final) {
+                quoted_ = false;
+            } else {
+                return;
+            }
+            quoteKnown_ = true;
+            insideQuotes_ = false;
+        }
+        const bool *special = quoted_ ? specialQuoted_ : specialUnquoted_;
+        std::size_t p = pos_;
+        for (;;) {
+            while (!special[bytes[p]]) ++p;
+            if (p >= length_) {
+                pos_ = length_;
+                if (final) {
+                    endLastRow();
+                    state_ = State::Done;
+                }
+                return;
+            }
+            const unsigned char b = bytes[p];
+            if (isLineBreak(b)) {
+                if (quoted_ && insideQuotes_) {
+                    ++p;
+                    continue;
+                }
+                endRowAtLineBreak(p);
+                break;
+            }
+            if (b == kQuote && quoted_) {
+                if (p + 1 < length_) {
+                    if (bytes[p + 1] == kQuote)
+                        p += 2;
+                    else {
+                        insideQuotes_ = !insideQuotes_;
+                        ++p;
+                    }
+                    continue;
+                }
+                if (!final) {
+                    pos_ = p;  // the byte after this quote decides; wait for it
+                    return;
+                }
+                insideQuotes_ = !insideQuotes_;
+                ++p;
+                continue;
+            }
+            // The delimiter.
+            if (quoted_ && insideQuotes_) {
+                ++p;
+                continue;
+            }
+            endCellAtDelimiter(p);
+            break;
+        }
+    }
+}
+
+CSVRows &CSVScanner::run() {
+    parser_.foundQuotedCell_ = false;
+    parser_.endOfLine_[0] = parser_.endOfLine_[1] = 0;
+
+    chunkLength_ = static_cast<std::size_t>(parser_.bufferSize_ < 2 ? 1 : parser_.bufferSize_ - 1);
+    if (parser_.fileMode_)
+        source_ = std::make_unique<CSVFileSource>(parser_.fileHandle_);
+    else
+        source_ = std::make_unique<CSVDataSource>(*parser_.data_);
+
+    // The byte-order mark needs the first three bytes of the data, however small the reads.
+    bool endOfSource = false;
+    while (length_ < 3 && !endOfSource) {
+        if (!makeRoom(chunkLength_)) return failGrowth();
+        const ssize_t n = source_->read(buffer_.bytes() + length_, chunkLength_);
+        if (n < 0) return rows_;
+        if (n == 0) endOfSource = true;
+        length_ += static_cast<std::size_t>(n);
+    }
+
+    std::size_t scanStart = 0;
+    if (parser_.encoding_ == kUTF8StringEncoding) {
+        const unsigned char *b = buffer_.bytes();
+        if (length_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            scanStart = 3;
+        } else if (length_ >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
+            scanStart = 2;
+            transcoder_ = std::make_unique<UTF16Transcoder>(b[0] == 0xFE);
+            rawChunk_ = std::make_unique<unsigned char[]>(chunkLength_ + 3);
+        }
+        if (scanStart > 0) {
+            skippedByteOrderMark_ = true;
+            byteOrderMarkLastByte_ = b[scanStart - 1];
+        }
+    }
+    if (transcoder_) {
+        // The bytes read so far after the mark are UTF-16 too: transcode them in place of themselves.
+        const std::size_t rawCount = length_ - scanStart;
+        std::memcpy(rawChunk_.get(), buffer_.bytes() + scanStart, rawCount);
+        length_ = 0;
+        if (!makeRoom(UTF16Transcoder::maximumOutput(rawCount) + UTF16Transcoder::maximumOutput(0)))
+            return failGrowth();
+        length_ = transcoder_->transcode(rawChunk_.get(), rawCount, buffer_.bytes());
+        if (endOfSource) {
+            length_ += transcoder_->finish(buffer_.bytes() + length_);
+            if (transcoder_->lostData()) parser_.usedLossyConversion_ = true;
+        }
+        scanStart = 0;
+    }
+
+    detecting_ = parser_.delimiter_ == 0;
+    useDelimiter(detecting_ ? -1 : parser_.delimiter_);
+    searchedUpTo_ = scanStart;
+    startRow(scanStart);
+
+    for (;;) {
+        detectDelimiter();
+        if (endOfSource && detecting_) {
+            detecting_ = false;
+            useDelimiter(0);  // no candidate: zero bytes (there are none) separate cells
+        }
+        scan(endOfSource);
+        if (endOfSource || state_ == State::Done) break;
+        const ReadResult read = readChunk();
+        if (read == ReadResult::GrowthFailed) return failGrowth();
+        if (read == ReadResult::Error) break;  // the unfinished row is lost
+        endOfSource = read == ReadResult::End;
+    }
+    return rows_;
+}
+
+CSVRows &CSVParser::parseInto(CSVRows &rows) {
+    if (!fileMode_ && !data_) return rows;  // data mode without data: nothing to read
+    CSVScanner scanner(*this, rows);
+    return scanner.run();
+}
+
+}  // namespace corvane::csv
