@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::csv {
@@ -15,6 +16,13 @@ ssize_t CSVFileSource::read(unsigned char *destination, std::size_t max) {
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
+}
+
+std::size_t CSVFileSource::remainingHint() const {
+    struct stat info {};
+    if (::fstat(fileHandle_, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    const off_t position = ::lseek(fileHandle_, 0, SEEK_CUR);
+    return position >= 0 && info.st_size > position ? std::size_t(info.st_size - position) : 0;
 }
 
 ssize_t CSVDataSource::read(unsigned char *destination, std::size_t max) {

@@ -13,6 +13,8 @@ public:
     virtual ~CSVByteSource() = default;
     // Reads at most max bytes into destination: the count, 0 at the end, negative on error.
     virtual ssize_t read(unsigned char *destination, std::size_t max) = 0;
+    // How many bytes are left to read, when the source knows (0 otherwise).
+    virtual std::size_t remainingHint() const = 0;
 };
 
 // Reads a descriptor from offset 0 (interrupted reads are retried). A source
@@ -21,6 +23,7 @@ class CSVFileSource final : public CSVByteSource {
 public:
     explicit CSVFileSource(int fileHandle);
     ssize_t read(unsigned char *destination, std::size_t max) override;
+    std::size_t remainingHint() const override;
 
 private:
     int fileHandle_;
@@ -30,6 +33,7 @@ class CSVDataSource final : public CSVByteSource {
 public:
     explicit CSVDataSource(const std::string &data) : data_(data) {}
     ssize_t read(unsigned char *destination, std::size_t max) override;
+    std::size_t remainingHint() const override { return data_.size() - offset_; }
 
 private:
     const std::string &data_;

@@ -10,9 +10,10 @@
 namespace corvane::csv {
 namespace {
 
-// Replaces every two consecutive double quotes by one, left to right.
-void collapseDoubledQuotes(std::string &text) {
-    std::size_t read = text.find('"');
+// Replaces every two consecutive double quotes by one, left to right, in the
+// text from `from` on.
+void collapseDoubledQuotes(std::string &text, std::size_t from) {
+    std::size_t read = text.find('"', from);
     if (read == std::string::npos) return;
     std::size_t write = read;
     while (read < text.size()) {
@@ -25,18 +26,24 @@ void collapseDoubledQuotes(std::string &text) {
 
 }  // namespace
 
-std::string CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy) {
+void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy, std::string &out) {
     while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
 
     quoted = bytes.size() >= 2 && bytes.front() == '"' && bytes.back() == '"' && bytes[1] != '\0';
     if (quoted) bytes = bytes.substr(1, bytes.size() - 2);
-    if (bytes.empty()) return {};
+    if (bytes.empty()) return;
+    const std::size_t start = out.size();
 
-    std::optional<std::string> text = decodeString(bytes, encoding);
-    if (!text) {
+    // The common case: valid in the parser's encoding (UTF-8), copied as it is.
+    if (encoding == kUTF8StringEncoding && isValidUTF8(bytes)) {
+        out.append(bytes);
+    } else if (std::optional<std::string> text = decodeString(bytes, encoding)) {
+        out.append(*text);
+    } else {
         logCSVError("String encoding for csv file is not UTF8. Attempt to sniff the string encoding...");
-        if (std::optional<UTF8Detection> detected = detectUTF8(bytes)) {
-            text = std::move(detected->text);
+        std::optional<UTF8Detection> detected = detectUTF8(bytes);
+        if (detected) {
+            out.append(detected->text);
             if (detected->lossy) {
                 logCSVError("Used lossy conversion to convert CSV file to encoding " +
                             std::to_string(kUTF8StringEncoding));
@@ -44,20 +51,37 @@ std::string CSVCellStringFromBytes(std::string_view bytes, StringEncoding encodi
             }
         } else {
             logCSVError("Failed to determine string encoding of CSV file.");
+            // Both fallbacks accept every byte, so the last branch below only
+            // answers for an encoding that is neither of them.
+            if (encoding != kISOLatin1StringEncoding) {
+                appendWindows1252AsUTF8(bytes, out);
+                out += " (" + CSVParser::invalidDataText() + ")";
+            } else if (encoding != kMacOSRomanStringEncoding) {
+                appendMacOSRomanAsUTF8(bytes, out);
+            } else {
+                out += CSVParser::invalidDataText();
+            }
         }
     }
-    if (!text) {
-        // Both fallbacks accept every byte, so the last branch below only
-        // answers for an encoding that is neither of them.
-        if (encoding != kISOLatin1StringEncoding) {
-            text = decodeString(bytes, kISOLatin1StringEncoding);
-            if (text) *text += " (" + CSVParser::invalidDataText() + ")";
-        }
-        if (!text && encoding != kMacOSRomanStringEncoding) text = decodeString(bytes, kMacOSRomanStringEncoding);
-        if (!text) text = CSVParser::invalidDataText();
+    if (quoted) collapseDoubledQuotes(out, start);
+}
+
+void CSVCellStringInPlace(std::string &out, std::size_t start, StringEncoding encoding, bool &quoted, bool &lossy) {
+    std::size_t end = out.size();
+    while (end > start && out[end - 1] == '\0') --end;
+    const bool isQuoted = end - start >= 2 && out[start] == '"' && out[end - 1] == '"' && out[start + 1] != '\0';
+    const std::size_t innerStart = start + (isQuoted ? 1 : 0);
+    const std::size_t innerLength = end - (isQuoted ? 1 : 0) - innerStart;
+    if (encoding == kUTF8StringEncoding && isValidUTF8(std::string_view(out.data() + innerStart, innerLength))) {
+        quoted = isQuoted;
+        if (isQuoted) std::memmove(out.data() + start, out.data() + innerStart, innerLength);
+        out.resize(start + innerLength);
+        if (isQuoted) collapseDoubledQuotes(out, start);
+        return;
     }
-    if (quoted) collapseDoubledQuotes(*text);
-    return std::move(*text);
+    const std::string raw(out, start, end - start);
+    out.resize(start);
+    CSVCellStringFromBytes(raw, encoding, quoted, lossy, out);
 }
 
 }  // namespace corvane::csv

@@ -12,7 +12,13 @@ namespace corvane::csv {
 // (lossy UTF-8 sets `lossy`), then tries Latin-1 (marked with the invalid-data
 // text) and Mac OS Roman. A cell wrapped in double quotes loses them and its
 // doubled quotes become single; `quoted` says whether it was. Zero bytes at
-// the end of the cell are not part of it. Always yields a string.
-std::string CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy);
+// the end of the cell are not part of it. Always yields a string, which is
+// appended to `out` (parsing writes every cell into one block).
+void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy, std::string &out);
+
+// The same for a cell whose bytes already stand at the end of `out`, from
+// `start` on (a long cell is collected there while it is read); they are
+// replaced by the cell's text.
+void CSVCellStringInPlace(std::string &out, std::size_t start, StringEncoding encoding, bool &quoted, bool &lossy);
 
 }  // namespace corvane::csv

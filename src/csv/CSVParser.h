@@ -20,6 +20,7 @@
 //   lossy flag.
 #pragma once
 
+#include "CSVRows.h"
 #include "StringEncodings.h"
 #include "plist/Value.h"
 
@@ -33,10 +34,6 @@
 #include <vector>
 
 namespace corvane::csv {
-
-// Parsed CSV: rows in data order, each an ordered list of cells (UTF-8 text).
-using CSVRow = std::vector<std::string>;
-using CSVRows = std::vector<CSVRow>;
 
 class CSVParser {
 public:
@@ -96,9 +93,8 @@ public:
     // rows. Fewer than two rows come back as they are. The result is a plist
     // array whose elements are dictionaries of strings or arrays of strings.
     static plist::Value convertParsedCSVArrayToArrayOfDictionaries(const CSVRows &rows);
-    static plist::Value convertParsedCSVArrayToArrayOfDictionaries(CSVRows &&rows);
     // Rows as a plist array of arrays of strings.
-    static plist::Value propertyListFromRows(CSVRows &&rows);
+    static plist::Value propertyListFromRows(const CSVRows &rows);
 
     // --- Plain accessors -----------------------------------------------------------
     const std::optional<std::string> &data() const { return data_; }

@@ -12,17 +12,10 @@
 namespace corvane::csv {
 namespace {
 
-plist::Value rowValue(const CSVRow &row) {
+plist::Value rowValue(const CSVRows::Row &row) {
     plist::Array cells;
     cells.reserve(row.size());
-    for (const std::string &cell : row) cells.emplace_back(cell);
-    return plist::Value(std::move(cells));
-}
-
-plist::Value rowValue(CSVRow &&row) {
-    plist::Array cells;
-    cells.reserve(row.size());
-    for (std::string &cell : row) cells.emplace_back(std::move(cell));
+    for (const std::string_view cell : row) cells.emplace_back(std::string(cell));
     return plist::Value(std::move(cells));
 }
 
@@ -33,42 +26,21 @@ struct HeaderKeys {
     std::vector<std::string> keys;
     std::vector<std::size_t> keyOfColumn;
 
-    explicit HeaderKeys(const CSVRow &header) {
+    explicit HeaderKeys(const CSVRows::Row &header) {
         keyOfColumn.reserve(header.size());
         std::unordered_map<std::string_view, std::size_t> keyNamed;
-        for (std::size_t column = 0; column < header.size(); ++column) {
-            const auto [found, isNew] = keyNamed.try_emplace(header[column], keys.size());
-            if (isNew) keys.push_back(header[column]);
+        for (const std::string_view cell : header) {
+            const auto [found, isNew] = keyNamed.try_emplace(cell, keys.size());
+            if (isNew) keys.emplace_back(cell);
             keyOfColumn.push_back(found->second);
         }
     }
 };
 
-// Copies the cells out of const rows, moves them out of rows the caller gave up.
-template <typename Row>
-plist::Value takeRow(Row &row) {
-    if constexpr (std::is_const_v<Row>)
-        return rowValue(row);
-    else
-        return rowValue(std::move(row));
-}
+}  // namespace
 
-template <typename Row>
-plist::Value takeCell(Row &row, std::size_t column) {
-    if constexpr (std::is_const_v<Row>)
-        return plist::Value(row[column]);
-    else
-        return plist::Value(std::move(row[column]));
-}
-
-template <typename Rows>
-plist::Value convert(Rows &rows) {
-    if (rows.size() < 2) {
-        plist::Array result;
-        result.reserve(rows.size());
-        for (auto &row : rows) result.push_back(takeRow(row));
-        return plist::Value(std::move(result));
-    }
+plist::Value CSVParser::convertParsedCSVArrayToArrayOfDictionaries(const CSVRows &rows) {
+    if (rows.size() < 2) return propertyListFromRows(rows);
     const HeaderKeys header(rows.front());
     const std::size_t width = rows.front().size();
 
@@ -76,9 +48,9 @@ plist::Value convert(Rows &rows) {
     result.reserve(rows.size() - 1);
     std::vector<std::size_t> valueColumn(header.keys.size());
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        auto &row = rows[r];
+        const CSVRows::Row row = rows[r];
         if (row.size() > width) {
-            result.push_back(takeRow(row));
+            result.push_back(rowValue(row));
             continue;
         }
         // The rightmost column the row reaches decides each key's value; the
@@ -93,25 +65,16 @@ plist::Value convert(Rows &rows) {
         plist::Dictionary record;
         record.reserve(reachedKeys);
         for (std::size_t key = 0; key < reachedKeys; ++key)
-            record.appendUnchecked(header.keys[key], takeCell(row, valueColumn[key]));
+            record.appendUnchecked(header.keys[key], plist::Value(std::string(row[valueColumn[key]])));
         result.emplace_back(std::move(record));
     }
     return plist::Value(std::move(result));
 }
 
-}  // namespace
-
-plist::Value CSVParser::convertParsedCSVArrayToArrayOfDictionaries(const CSVRows &rows) { return convert(rows); }
-
-plist::Value CSVParser::convertParsedCSVArrayToArrayOfDictionaries(CSVRows &&rows) {
-    CSVRows owned = std::move(rows);
-    return convert(owned);
-}
-
-plist::Value CSVParser::propertyListFromRows(CSVRows &&rows) {
+plist::Value CSVParser::propertyListFromRows(const CSVRows &rows) {
     plist::Array result;
     result.reserve(rows.size());
-    for (CSVRow &row : rows) result.push_back(rowValue(std::move(row)));
+    for (const CSVRows::Row row : rows) result.push_back(rowValue(row));
     return plist::Value(std::move(result));
 }
 

@@ -58,12 +58,27 @@ std::size_t asciiPrefix(const unsigned char *p, std::size_t n) {
 }  // namespace
 
 bool isValidUTF8(std::string_view bytes) {
+    // The common sequences are checked inline; step() decides the rest.
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        i += asciiPrefix(p + i, n - i);
-        if (i >= n) break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            i += asciiPrefix(p + i, n - i);
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                i += 2;
+                continue;
+            }
+            return false;
+        }
+        if (c >= 0xE1 && c <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
         const Step s = step(p + i, n - i);
         if (!s.valid) return false;
         i += s.length;

@@ -20,6 +20,7 @@
 
 #include "CSVByteSource.h"
 #include "CSVCellStringFromBytes.h"
+#include "MemoryAdvice.h"
 #include "UTF16Transcoder.h"
 
 #include <cstdio>
@@ -55,6 +56,7 @@ public:
         if (!moved) return false;
         bytes_ = moved;
         capacity_ = grown;
+        adviseHugePages(bytes_, capacity_);
         return true;
     }
 
@@ -76,6 +78,7 @@ private:
     enum class ReadResult { Bytes, End, Error, GrowthFailed };
     ReadResult readChunk();
     bool makeRoom(std::size_t extra);     // false on a failed growth
+    bool spillCell();
     CSVRows &failGrowth();
     void detectDelimiter();
     void useDelimiter(int delimiter);
@@ -101,6 +104,7 @@ private:
     int delimiter_ = -1;  // -1: none yet (nothing matches)
     bool specialUnquoted_[256] = {};
     bool specialQuoted_[256] = {};
+    bool delimiterCandidate_[256] = {};
 
     bool skippedByteOrderMark_ = false;
     unsigned char byteOrderMarkLastByte_ = 0;
@@ -113,14 +117,36 @@ private:
     bool quoteKnown_ = false;
     bool quoted_ = false;
     bool insideQuotes_ = false;
-    CSVRow row_;
-    std::size_t rowCapacityHint_ = 0;
+    // A long cell's scanned bytes move out of the buffer into the rows'
+    // block (from spillStart_ on), so the buffer stays one chunk or so long.
+    std::size_t spilled_ = 0;
+    std::size_t spillStart_ = 0;
+    // The OR of the current cell's bytes seen by the unquoted scan loop, with
+    // 0x80 set whenever a part of the cell was skipped unseen: when the high
+    // bit stays clear, the cell is ASCII and needs no decoding.
+    unsigned char cellBits_ = 0;
 
     bool firstRowPhase_ = true;
     bool awaitingByteAfterFirstBreak_ = false;
 };
 
+bool CSVScanner::spillCell() {
+    const std::size_t count = pos_ - cellStart_;
+    if (spilled_ + count > parser_.bufferCapacityLimit()) return false;
+    std::string &text = rows_.cellBuffer();
+    try {
+        if (spilled_ == 0) spillStart_ = text.size();
+        text.append(reinterpret_cast<const char *>(buffer_.bytes()) + cellStart_, count);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    spilled_ += count;
+    cellStart_ = pos_;
+    return true;
+}
+
 bool CSVScanner::makeRoom(std::size_t extra) {
+    if (state_ == State::InCell && pos_ - cellStart_ >= chunkLength_ && !spillCell()) return false;
     const std::size_t keepFrom = state_ == State::InCell ? cellStart_ : pos_;
     const std::size_t live = length_ - keepFrom;
     // Slide the live bytes to the front when the consumed ones are at least as
@@ -158,7 +184,8 @@ CSVScanner::ReadResult CSVScanner::readChunk() {
 
 CSVRows &CSVScanner::failGrowth() {
     rows_.clear();
-    rows_.push_back(CSVRow{std::string(CSVParser::kRowBufferAllocationFailureText)});
+    rows_.appendCell(CSVParser::kRowBufferAllocationFailureText);
+    rows_.endRow();
     return rows_;
 }
 
@@ -173,10 +200,13 @@ void CSVScanner::useDelimiter(int delimiter) {
 
 void CSVScanner::detectDelimiter() {
     if (!detecting_) return;
+    if (!delimiterCandidate_[0]) {
+        for (const unsigned char c : {',', ';', '\t', '|', '\0'}) delimiterCandidate_[c] = true;
+    }
     const unsigned char *bytes = buffer_.bytes();
     for (std::size_t i = searchedUpTo_; i < length_; ++i) {
         const unsigned char b = bytes[i];
-        if (b == ',' || b == ';' || b == '\t' || b == '|' || b == 0) {
+        if (delimiterCandidate_[b]) {
             detecting_ = false;
             parser_.delimiter_ = b;
             useDelimiter(b);
@@ -189,12 +219,24 @@ void CSVScanner::detectDelimiter() {
 
 void CSVScanner::appendCell(std::size_t from, std::size_t to) {
     bool quoted = false, lossy = false;
-    std::string text = CSVCellStringFromBytes(
-        std::string_view(reinterpret_cast<const char *>(buffer_.bytes()) + from, to - from), parser_.encoding_,
-        quoted, lossy);
+    const std::string_view bytes(reinterpret_cast<const char *>(buffer_.bytes()) + from, to - from);
+    const bool plainASCII = (cellBits_ & 0x80) == 0 && spilled_ == 0 && !bytes.empty() && bytes.front() != '"' &&
+                            bytes.back() != '\0' && parser_.encoding_ == kUTF8StringEncoding;
+    cellBits_ = 0;
+    if (plainASCII) {
+        rows_.appendCell(bytes);  // valid as it is: not quoted, no zero bytes at its end
+        return;
+    }
+    if (spilled_ > 0) {
+        rows_.cellBuffer().append(bytes);
+        CSVCellStringInPlace(rows_.cellBuffer(), spillStart_, parser_.encoding_, quoted, lossy);
+        spilled_ = 0;
+    } else {
+        CSVCellStringFromBytes(bytes, parser_.encoding_, quoted, lossy, rows_.cellBuffer());
+    }
+    rows_.closeCell();
     if (quoted) parser_.foundQuotedCell_ = true;
     if (lossy) parser_.usedLossyConversion_ = true;
-    row_.push_back(std::move(text));
 }
 
 void CSVScanner::startRow(std::size_t at) {
@@ -205,32 +247,30 @@ void CSVScanner::startRow(std::size_t at) {
 }
 
 void CSVScanner::endCellAtDelimiter(std::size_t at) {
-    if (at == cellStart_)
-        row_.emplace_back();
-    else
+    if (at == cellStart_ && spilled_ == 0) {
+        rows_.appendCell({});
+        cellBits_ = 0;
+    } else {
         appendCell(cellStart_, at);
+    }
     cellStart_ = pos_ = at + 1;
     cellStartsRow_ = false;
     quoteKnown_ = false;
 }
 
 void CSVScanner::endRowAtLineBreak(std::size_t at) {
-    if (at == cellStart_) {
+    if (at == cellStart_ && spilled_ == 0) {
         // An empty last cell counts after a delimiter, and for a line break
         // that is the very first byte of the data; otherwise this is a blank line.
         const bool firstByteOfData =
             rowStartsData_ && (!skippedByteOrderMark_ || byteOrderMarkLastByte_ == delimiter_);
-        if (!cellStartsRow_ || firstByteOfData) row_.emplace_back();
+        if (!cellStartsRow_ || firstByteOfData) rows_.appendCell({});
+        cellBits_ = 0;
     } else {
         appendCell(cellStart_, at);
     }
-    const bool completed = !row_.empty();
-    if (completed) {
-        rowCapacityHint_ = row_.size();
-        rows_.push_back(std::move(row_));
-        row_ = CSVRow();
-        row_.reserve(rowCapacityHint_);
-    }
+    const bool completed = rows_.openRowCellCount() > 0;
+    if (completed) rows_.endRow();
     if (firstRowPhase_) {
         firstRowPhase_ = false;
         if (completed) {
@@ -244,13 +284,15 @@ void CSVScanner::endRowAtLineBreak(std::size_t at) {
 }
 
 void CSVScanner::endLastRow() {
-    if (cellStartsRow_ && cellStart_ == length_) return;  // nothing after the mark, or no data
-    if (cellStart_ == length_)
-        row_.emplace_back();
+    const bool emptyCell = cellStart_ == length_ && spilled_ == 0;
+    if (cellStartsRow_ && emptyCell) return;  // nothing after the mark, or no data
+    if (emptyCell) {
+        rows_.appendCell({});
+        cellBits_ = 0;
+    }
     else
         appendCell(cellStart_, length_);
-    rows_.push_back(std::move(row_));
-    row_ = CSVRow();
+    rows_.endRow();
 }
 
 void CSVScanner::scan(bool final) {
@@ -291,7 +333,17 @@ void CSVScanner::scan(bool final) {
         const bool *special = quoted_ ? specialQuoted_ : specialUnquoted_;
         std::size_t p = pos_;
         for (;;) {
-            while (!special[bytes[p]]) ++p;
+            if (insideQuotes_) {
+                // Inside quotes only a quote can matter: line breaks and
+                // delimiters are content.
+                cellBits_ = 0x80;
+                const void *quote = std::memchr(bytes + p, kQuote, length_ - p);
+                p = quote ? std::size_t(static_cast<const unsigned char *>(quote) - bytes) : length_;
+            } else {
+                unsigned char bits = cellBits_;
+                while (!special[bytes[p]]) bits |= bytes[p++];
+                cellBits_ = bits;
+            }
             if (p >= length_) {
                 pos_ = length_;
                 if (final) {
@@ -347,6 +399,7 @@ CSVRows &CSVScanner::run() {
         source_ = std::make_unique<CSVFileSource>(parser_.fileHandle_);
     else
         source_ = std::make_unique<CSVDataSource>(*parser_.data_);
+    rows_.reserveForInput(source_->remainingHint());
 
     // The byte-order mark needs the first three bytes of the data, however small the reads.
     bool endOfSource = false;
@@ -403,7 +456,10 @@ CSVRows &CSVScanner::run() {
         if (endOfSource || state_ == State::Done) break;
         const ReadResult read = readChunk();
         if (read == ReadResult::GrowthFailed) return failGrowth();
-        if (read == ReadResult::Error) break;  // the unfinished row is lost
+        if (read == ReadResult::Error) {
+            rows_.discardOpenRow();  // the unfinished row is lost
+            break;
+        }
         endOfSource = read == ReadResult::End;
     }
     return rows_;

@@ -7,11 +7,12 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace csvtest {
 
-inline std::string describeCell(const std::string &cell) {
+inline std::string describeCell(std::string_view cell) {
     if (cell.empty()) return "∅";
     std::string out;
     for (const char c : cell) {
@@ -29,7 +30,7 @@ inline std::string describeCell(const std::string &cell) {
 
 inline QString describe(const corvane::csv::CSVRows &rows) {
     std::string out;
-    for (const auto &row : rows) {
+    for (const auto row : rows) {
         if (!out.empty()) out += ' ';
         out += '(';
         for (std::size_t i = 0; i < row.size(); ++i) {

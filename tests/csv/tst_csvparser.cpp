@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(int(parser.delimiter()), delimiter);
         QCOMPARE(describeEndOfLine(parser), endOfLine);
         QCOMPARE(parser.foundQuotedCell(), foundQuotedCell);
-        for (const CSVRow &row : parsed) QVERIFY(!row.empty());
+        for (const auto row : parsed) QVERIFY(!row.empty());
     }
 
     void rowLongerThanManyChunks() {
@@ -155,9 +155,9 @@ private slots:
         std::mt19937 random(7);
         const std::vector<std::string> words = {"a", "bc", "", "x y", "1,5", "say \"hi\"", "two\nlines", "é€", "cr\r\nlf", "q\"uote"};
         std::string file;
-        CSVRows expected;
+        std::vector<std::vector<std::string>> expected;
         for (int r = 0; r < 200; ++r) {
-            CSVRow row;
+            std::vector<std::string> row;
             const int cells = 1 + int(random() % 5);
             for (int c = 0; c < cells; ++c) {
                 const std::string &word = words[random() % words.size()];
@@ -175,7 +175,7 @@ private slots:
             file += r % 2 ? "\r\n" : "\n";
             expected.push_back(row);
         }
-        expected.insert(expected.begin(), CSVRow{"h1", "h2"});
+        expected.insert(expected.begin(), std::vector<std::string>{"h1", "h2"});
         file = "h1,h2\n" + file;
 
         QTemporaryDir dir;
@@ -188,7 +188,7 @@ private slots:
         CSVParser parser;
         QVERIFY(parser.openFile(path.toStdString()));
         const CSVRows ours = parser.parseFile();
-        QCOMPARE(ours, expected);
+        QCOMPARE(ours.toStrings(), expected);
 
         QProcess python;
         python.start("python3", {"-c", "import csv, json, sys\n"
@@ -203,7 +203,7 @@ private slots:
             const QJsonArray row = theirs.at(r).toArray();
             QCOMPARE(qsizetype(row.size()), qsizetype(ours[std::size_t(r)].size()));
             for (qsizetype c = 0; c < row.size(); ++c)
-                QCOMPARE(row.at(c).toString(), QString::fromStdString(ours[std::size_t(r)][std::size_t(c)]));
+                QCOMPARE(row.at(c).toString(), QString::fromStdString(std::string(ours[std::size_t(r)][std::size_t(c)])));
         }
     }
 

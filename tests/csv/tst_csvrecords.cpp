@@ -5,6 +5,7 @@
 
 using namespace corvane::csv;
 namespace plist = corvane::plist;
+Q_DECLARE_METATYPE(corvane::csv::CSVRows)
 
 namespace {
 
@@ -16,9 +17,9 @@ QString describeResult(const plist::Value &value) {
     for (const plist::Value &element : value.array()) {
         if (!out.empty()) out += ' ';
         if (element.isArray()) {
-            CSVRow row;
+            std::vector<std::string> row;
             for (const plist::Value &cell : element.array()) row.push_back(cell.string());
-            out += csvtest::describe(CSVRows{row}).toStdString();
+            out += csvtest::describe(CSVRows(std::vector<std::vector<std::string>>{row})).toStdString();
         } else {
             out += '{';
             bool first = true;
@@ -63,8 +64,7 @@ private slots:
         QFETCH(QString, result);
         const CSVRows before = rows;
         QCOMPARE(describeResult(CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows)), result);
-        QCOMPARE(rows, before);  // the input is not modified
-        QCOMPARE(describeResult(CSVParser::convertParsedCSVArrayToArrayOfDictionaries(std::move(rows))), result);
+        QVERIFY(rows == before);  // the input is not modified
     }
 
     void rowsAsPropertyList() {
