@@ -16,29 +16,30 @@ using namespace corvane;
 
 namespace {
 
-const QByteArray kSource = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>count</key>
-	<integer>-9223372036854775808</integer>
-	<key>list</key>
-	<array>
-		<integer>18446744073709551615</integer>
-		<real>2.5</real>
-		<true/>
-		<string></string>
-	</array>
-	<key>name</key>
-	<string>Größe ✓ &lt;tag&gt;</string>
-	<key>nested</key>
-	<dict>
-		<key></key>
-		<string>empty key</string>
-	</dict>
-</dict>
-</plist>
-)";
+// (No raw string: moc misreads the DOCTYPE's "//" inside one.)
+const QByteArray kSource =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n"
+    "<dict>\n"
+    "\t<key>count</key>\n"
+    "\t<integer>-9223372036854775808</integer>\n"
+    "\t<key>list</key>\n"
+    "\t<array>\n"
+    "\t\t<integer>18446744073709551615</integer>\n"
+    "\t\t<real>2.5</real>\n"
+    "\t\t<true/>\n"
+    "\t\t<string></string>\n"
+    "\t</array>\n"
+    "\t<key>name</key>\n"
+    "\t<string>Größe ✓ &lt;tag&gt;</string>\n"
+    "\t<key>nested</key>\n"
+    "\t<dict>\n"
+    "\t\t<key></key>\n"
+    "\t\t<string>empty key</string>\n"
+    "\t</dict>\n"
+    "</dict>\n"
+    "</plist>\n";
 
 // What plistlib (or json, for JSON files) reads, as sorted JSON text.
 QString oracleReads(const QString &path)
@@ -121,12 +122,13 @@ private slots:
         QList<PlistConversionInfoObject *> queue;
         QStringList expectedNames;
         for (const QString source : {"xml", "binary", "json"}) {
-            for (const Export &e : exports) {
-                const QString exportName = QString("%1-to-%2%3").arg(source).arg(qint64(e.format)).arg(e.exportSuffix);
+            for (qsizetype n = 0; n < exports.size(); ++n) {
+                const Export &e = exports[n];
+                const QString exportName = QString("%1-%2%3").arg(source).arg(n).arg(e.exportSuffix);
                 items.push_back(std::make_unique<PlistConversionInfoObject>(
                     QUrl::fromLocalFile(_dir.filePath("source." + source + ".plist")), e.format, exportName));
                 queue << items.back().get();
-                expectedNames << QString("%1-to-%2.%3").arg(source).arg(qint64(e.format)).arg(e.resultExtension);
+                expectedNames << QString("%1-%2.%3").arg(source).arg(n).arg(e.resultExtension);
             }
         }
 
