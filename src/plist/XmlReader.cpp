@@ -688,7 +688,10 @@ bool XmlReader::readText(const StartTag &tag, std::string_view &text) {
     }
     text_.clear();
     for (;;) {
-        lt = static_cast<const char *>(std::memchr(p_, '<', std::size_t(end_ - p_)));
+        // The next '<' is looked for again only once reading has passed it:
+        // looking for it after every reference would make text full of
+        // references quadratic.
+        if (lt && lt < p_) lt = static_cast<const char *>(std::memchr(p_, '<', std::size_t(end_ - p_)));
         const char *stop = lt ? lt : end_;
         if (const char *amp = static_cast<const char *>(std::memchr(p_, '&', std::size_t(stop - p_)))) {
             text_.append(p_, amp);

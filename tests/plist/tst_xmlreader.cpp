@@ -387,6 +387,20 @@ private slots:
         QVERIFY(repeated.error().message.find("\"a5\" appears twice") != std::string::npos);
     }
 
+    // Text made of references, CDATA sections and comments is read in one
+    // pass; rescanning it for '<' after each piece would take minutes here.
+    void textFullOfMarkupStaysLinear() {
+        std::string body = "<array><string>";
+        for (int i = 0; i < 500000; ++i) body += "&lt;";
+        body += "</string><string>";
+        for (int i = 0; i < 100000; ++i) body += "<![CDATA[&]]><!---->";
+        body += "</string></array>";
+        const auto result = readXml(document(body));
+        QVERIFY(result.ok());
+        QCOMPARE(result.value().array()[0].string(), std::string(500000, '<'));
+        QCOMPARE(result.value().array()[1].string(), std::string(100000, '&'));
+    }
+
     // Quoted input in messages is cut short, so a hostile file cannot make
     // a message huge.
     void messagesStayShort() {

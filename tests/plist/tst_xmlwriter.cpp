@@ -163,6 +163,20 @@ private slots:
         QVERIFY(read.value() == Value(raw));
     }
 
+    // The document is sized before writing with escapes not counted; a
+    // string of nothing but '&' and '<' makes it outgrow that estimate.
+    void outgrowsTheSizeEstimate() {
+        const std::string special = std::string(300000, '&') + std::string(300000, '<');
+        const Value value = Array{special, Dictionary{}, special};
+        const auto written = writeXml(value);
+        QVERIFY(written.ok());
+        QCOMPARE(written.value().size(), kXmlHeader.size() + std::size_t(2 * (300000 * 9 + 19) + 9 + 8 + 9) +
+                                             std::string_view("</plist>\n").size());
+        const auto read = readXml(written.value());
+        QVERIFY(read.ok());
+        QVERIFY(read.value() == value);
+    }
+
     void sortsKeysByUtf16CodeUnits() {
         Dictionary d;
         for (const char *key : {"\xef\xbd\x9e", "b", "\xf0\x9f\x98\x80", "B", "a", "", "\xc3\xa9", "ab", "A"})
