@@ -26,7 +26,7 @@ Outcome parse(const std::string &input, std::uint64_t bufferSize, StringEncoding
     parser.setDelimiter(delimiter);
     Outcome o{parser.parseData(input), parser.foundQuotedCell(), parser.usedLossyConversionWhenSniffingStringEncoding(),
               parser.delimiter(), parser.endOfLine()};
-    for (const CSVRow &row : o.rows)
+    for (const auto row : o.rows)
         if (row.empty()) std::abort();  // every row holds a cell
     return o;
 }
