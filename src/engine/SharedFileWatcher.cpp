@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -34,7 +35,7 @@ SharedFileWatcher *SharedFileWatcher::existingInstance()
 
 SharedFileWatcher::SharedFileWatcher(QObject *parent) : QObject(parent)
 {
-    connect(&_watcher, &QFileSystemWatcher::fileChanged, this, &SharedFileWatcher::pathChanged);
+    connect(&_watcher, &QFileSystemWatcher::directoryChanged, this, &SharedFileWatcher::directoryChanged);
 }
 
 bool SharedFileWatcher::identityOf(const QString &path, FileIdentity *identity)
@@ -58,8 +59,16 @@ bool SharedFileWatcher::watch(PlistConversionInfoObject *item)
         return true;
     }
     FileIdentity identity;
-    if (!identityOf(path, &identity) || !_watcher.addPath(path))
+    if (!identityOf(path, &identity))
         return false;
+    const QString directory = QFileInfo(path).absolutePath();
+    auto folder = _directories.find(directory);
+    if (folder == _directories.end()) {
+        if (!_watcher.addPath(directory))
+            return false;
+        folder = _directories.insert(directory, {});
+    }
+    folder->insert(path);
     _paths.insert(path, WatchedPath{identity, {item}});
     return true;
 }
@@ -73,13 +82,41 @@ void SharedFileWatcher::unwatch(PlistConversionInfoObject *item)
     watched->items.removeIf([item](const QPointer<PlistConversionInfoObject> &listed) {
         return !listed || listed == item;
     });
-    if (watched->items.isEmpty()) {
-        _paths.erase(watched);
-        _watcher.removePath(path);
+    if (watched->items.isEmpty())
+        forgetPath(path);
+}
+
+void SharedFileWatcher::forgetPath(const QString &path)
+{
+    _paths.remove(path);
+    const QString directory = QFileInfo(path).absolutePath();
+    auto folder = _directories.find(directory);
+    if (folder == _directories.end())
+        return;
+    folder->remove(path);
+    if (folder->isEmpty()) {
+        _directories.erase(folder);
+        _watcher.removePath(directory);
     }
 }
 
-void SharedFileWatcher::pathChanged(const QString &path)
+void SharedFileWatcher::directoryChanged(const QString &directory)
+{
+    const auto folder = _directories.constFind(directory);
+    if (folder == _directories.cend())
+        return;
+    // A copy: telling items can unlist them, which edits the set.
+    const QSet<QString> paths = *folder;
+    for (const QString &path : paths)
+        checkPath(path);
+    // A folder that was itself moved or deleted leaves Qt's watch list; one
+    // that still holds listed files is watched again.
+    const auto still = _directories.constFind(directory);
+    if (still != _directories.cend() && !_watcher.directories().contains(directory))
+        _watcher.addPath(directory);
+}
+
+void SharedFileWatcher::checkPath(const QString &path)
 {
     auto watched = _paths.find(path);
     if (watched == _paths.end())
@@ -87,23 +124,15 @@ void SharedFileWatcher::pathChanged(const QString &path)
 
     FileIdentity now;
     if (identityOf(path, &now)) {
-        // Still a file there: changed in place, or replaced by a new file
-        // (an atomic save). Either way the item stays. The watch follows the
-        // old file, so a replaced file is watched anew.
-        if (!(now == watched->identity)) {
-            watched->identity = now;
-            _watcher.removePath(path);
-            _watcher.addPath(path);
-        } else if (!_watcher.files().contains(path)) {
-            _watcher.addPath(path);
-        }
+        // Still a file there: unchanged, or replaced by a new file (an
+        // atomic save). Either way the item stays.
+        watched->identity = now;
         return;
     }
 
     // Gone: moved, renamed or deleted. Each item hears of it once.
     const QList<QPointer<PlistConversionInfoObject>> items = watched->items;
-    _paths.erase(watched);
-    _watcher.removePath(path);
+    forgetPath(path);
     for (const QPointer<PlistConversionInfoObject> &item : items) {
         if (item)
             item->_fileWasMovedOrDeleted();

@@ -1,8 +1,11 @@
-// One file-system watcher for every listed item. A change at a watched path
-// is checked with stat(2): nothing there means the file was moved, renamed
-// or deleted, and its items are told; a different file there (a new inode)
-// means an editor replaced it atomically, which is not a move, so the new
-// file is watched instead.
+// One file-system watcher for every listed item. It watches the folders that
+// hold the listed files, not the files: QFileSystemWatcher checks every new
+// path against all it watches, so watching 10,000 files one by one costs
+// seconds, while they usually sit in a handful of folders. A change in a
+// folder is checked with stat(2) for each listed file in it: nothing there
+// means the file was moved, renamed or deleted, and its items are told; a
+// different file there (a new inode) means an editor replaced it atomically,
+// which is not a move, so the item stays.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -10,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <sys/types.h>
 
@@ -35,7 +39,9 @@ public:
 private:
     explicit SharedFileWatcher(QObject *parent = nullptr);
     static QPointer<SharedFileWatcher> &sharedPointer();
-    void pathChanged(const QString &path);
+    void directoryChanged(const QString &directory);
+    void checkPath(const QString &path);
+    void forgetPath(const QString &path);
 
     struct FileIdentity {
         dev_t device = 0;
@@ -51,6 +57,8 @@ private:
 
     QFileSystemWatcher _watcher;
     QHash<QString, WatchedPath> _paths;
+    // The listed paths in each watched folder.
+    QHash<QString, QSet<QString>> _directories;
 };
 
 }  // namespace corvane
