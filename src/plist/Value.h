@@ -88,6 +88,8 @@ public:
     // proven the key new use it to stay linear.
     void appendUnchecked(std::string key, Value value);
     bool remove(std::string_view key);
+    // The value of the entry at index (in insertion order); the key stays.
+    Value &valueAt(std::size_t index);
 
     const std::vector<Entry> &entries() const { return entries_; }
     std::vector<Entry>::const_iterator begin() const;
@@ -166,6 +168,7 @@ private:
 inline std::size_t Dictionary::size() const { return entries_.size(); }
 inline bool Dictionary::empty() const { return entries_.empty(); }
 inline void Dictionary::reserve(std::size_t n) { entries_.reserve(n); }
+inline Value &Dictionary::valueAt(std::size_t index) { return entries_[index].second; }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
