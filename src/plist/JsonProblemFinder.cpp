@@ -1,6 +1,6 @@
 #include "JsonProblemFinder.h"
 
-#include "TextEncoding.h"
+#include "Utf8.h"
 #include "Value.h"
 
 #include <charconv>
@@ -59,7 +59,7 @@ NumberFit numberFit(std::string_view token) {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {}
+    explicit Scanner(std::string_view text) : text_(text), firstInvalidUtf8_(utf8::findInvalid(text)) {}
 
     std::optional<JsonProblem> run() {
         skipSpace();
@@ -177,9 +177,9 @@ private:
                 if (auto problem = escape()) return problem;
                 continue;
             }
-            const std::size_t length = validUtf8SequenceLength(text_.substr(pos_));
-            if (length == 0) return fail("invalid UTF-8 in a string");
-            pos_ += length;
+            // Bytes inside well-formed sequences never start an invalid one.
+            if (pos_ == firstInvalidUtf8_) return fail("invalid UTF-8 in a string");
+            ++pos_;
         }
     }
 
@@ -275,6 +275,7 @@ private:
     JsonProblem fail(std::string message) const { return JsonProblem{pos_, std::move(message)}; }
 
     std::string_view text_;
+    std::size_t firstInvalidUtf8_;
     std::size_t pos_ = 0;
 };
 

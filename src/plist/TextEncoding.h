@@ -1,7 +1,7 @@
-// The encodings the text readers (OpenStep, JSON) accept: UTF-8, with or
-// without a byte-order mark, and UTF-16 in either byte order when it starts
-// with its byte-order mark (strings files are often saved as UTF-16). Both
-// readers then work on UTF-8 only.
+// The encodings the OpenStep and JSON readers accept: UTF-8, with or without
+// a byte-order mark, and UTF-16 in either byte order when it starts with its
+// byte-order mark (strings files are often saved as UTF-16). Both readers
+// then work on UTF-8 only.
 #pragma once
 
 #include "Error.h"
@@ -29,15 +29,8 @@ private:
 };
 
 // Strips a UTF-8 byte-order mark, or converts UTF-16 with a byte-order mark
-// to UTF-8. Fails on odd-length UTF-16 and unpaired surrogates. UTF-8 itself
-// is validated later, by the reader that scans it.
+// to UTF-8 (failing on an odd length or an unpaired surrogate, with the line
+// where conversion stopped). UTF-8 itself is validated later, by the reader.
 Result<Utf8Text> toUtf8Text(std::string_view bytes);
-
-// Appends the UTF-8 form of a Unicode scalar value (not a surrogate).
-void appendUtf8(std::string &out, char32_t codePoint);
-
-// The length of the valid UTF-8 sequence starting at text[0] (strict: no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when invalid.
-std::size_t validUtf8SequenceLength(std::string_view text);
 
 }  // namespace corvane::plist
