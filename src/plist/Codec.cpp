@@ -1,9 +1,81 @@
+// Detection of the serialisation, and writing by format.
+//
+// Binary is known by its header. Other bytes are property-list text: XML
+// when the text starts with '<', OpenStep otherwise. JSON is tried only when
+// the property-list readers reject the bytes, so a text that is both (such as
+// "{}") reads as OpenStep, and what JSON alone can hold ({"a":1}, [1,2])
+// reads as JSON. When every reader refuses, the error comes from the reader
+// the bytes were most likely meant for.
 #include "Codec.h"
+
+#include "TextEncoding.h"
 
 namespace corvane::plist {
 
-// Placeholder until detection lands.
-Result<DetectedValue> read(std::string_view) { return Error{"detection is not available yet"}; }
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipSpace(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && isSpace(text[pos])) ++pos;
+    return pos;
+}
+
+// Whether text (UTF-8) seems meant as JSON: an array, or an object whose
+// first member name is followed by ':'.
+bool looksLikeJson(std::string_view text) {
+    std::size_t pos = skipSpace(text, 0);
+    if (pos >= text.size()) return false;
+    if (text[pos] == '[') return true;
+    if (text[pos] != '{') return false;
+    pos = skipSpace(text, pos + 1);
+    if (pos >= text.size() || text[pos] != '"') return false;
+    for (++pos; pos < text.size() && text[pos] != '"'; ++pos)
+        if (text[pos] == '\\') ++pos;
+    pos = skipSpace(text, pos + 1);
+    return pos < text.size() && text[pos] == ':';
+}
+
+// Whether text (UTF-8, starting at '<') seems meant as OpenStep data such as
+// <0fbd 77> rather than XML.
+bool looksLikeOpenStepData(std::string_view text) {
+    if (text.size() < 2) return false;
+    const char c = text[1];
+    return isSpace(c) || c == '>' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+Result<DetectedValue> detected(Result<Value> result, Format format) {
+    if (!result) return result.error();
+    return DetectedValue{std::move(result).value(), format};
+}
+
+}  // namespace
+
+Result<DetectedValue> read(std::string_view bytes) {
+    if (bytes.empty()) return Error::atLine("the file is empty", 1);
+    if (bytes.starts_with("bplist")) return detected(readBinary(bytes), Format::Binary);
+
+    // Look at the text as UTF-8 to find its first character; the readers
+    // themselves take the original bytes.
+    auto decoded = toUtf8Text(bytes);
+    if (!decoded) return decoded.error();
+    const std::string_view text = decoded.value().text();
+    const std::size_t first = skipSpace(text, 0);
+
+    if (first < text.size() && text[first] == '<') {
+        auto xml = readXml(bytes);
+        if (xml) return DetectedValue{std::move(xml).value(), Format::Xml};
+        auto openStep = readOpenStep(bytes);
+        if (openStep) return DetectedValue{std::move(openStep).value(), Format::OpenStep};
+        return looksLikeOpenStepData(text.substr(first)) ? openStep.error() : xml.error();
+    }
+
+    auto openStep = readOpenStep(bytes);
+    if (openStep) return DetectedValue{std::move(openStep).value(), Format::OpenStep};
+    auto json = readJson(bytes);
+    if (json) return DetectedValue{std::move(json).value(), Format::Json};
+    return looksLikeJson(text) ? json.error() : openStep.error();
+}
 
 Result<std::string> write(const Value &value, Format format, JsonOptions jsonOptions) {
     switch (format) {
