@@ -42,7 +42,11 @@ private slots:
             QTest::newRow(name) << bytesOf(bytes) << format;
         };
         row("XML", kXml, Format::Xml);
-        row("XML after a byte-order mark and white space", "\xEF\xBB\xBF \n" + std::string(kXml), Format::Xml);
+        row("XML after a byte-order mark", "\xEF\xBB\xBF" + std::string(kXml), Format::Xml);
+        row("XML without declaration after white space",
+            " \n<plist version=\"1.0\"><dict><key>a</key><array><integer>1</integer><string>x</string></array>"
+            "</dict></plist>",
+            Format::Xml);
         row("binary", kBinary, Format::Binary);
         row("JSON object", "{\"a\":1}", Format::Json);
         row("JSON array of numbers", "[1,2]", Format::Json);
