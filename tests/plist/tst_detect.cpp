@@ -66,9 +66,6 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(Format, format);
         const auto result = read(viewOf(bytes));
-        if (!result.ok() && (format == Format::Xml || format == Format::Binary) &&
-            result.error().message.find("not available yet") != std::string::npos)
-            QSKIP("that reader has not landed in this build yet");
         QVERIFY2(result.ok(), result.ok() ? "" : result.error().describe().c_str());
         QCOMPARE(result.value().format, format);
         if (format == Format::Xml || format == Format::Binary) QVERIFY(result.value().value == expectedRecord());
