@@ -13,8 +13,8 @@
 //   [-2^63, 2^64-1] (high 8 bytes all zero, or all one with the low 8 bytes
 //   negative); anything else is refused, never clamped.
 // - A float (0x22) widens to a double exactly.
-// - A dictionary that holds a key twice is refused: keeping either value
-//   would silently drop the other.
+// - A dictionary that holds a key twice keeps the key's first place and its
+//   last value, like Apple's reader and the XML reader.
 //
 // Shared references. The value model is a tree, so an object referenced from
 // two places is expanded twice. Writers share scalars only (strings, numbers,
@@ -33,7 +33,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace corvane::plist {
 
@@ -347,29 +347,37 @@ private:
         const std::uint64_t valuesStart = start + count * refSize_;
         Dictionary dict;
         dict.reserve(count);
-        // Small dictionaries (the common record) check for repeats by scanning;
-        // large ones through a set.
+        // A repeated key keeps its first place and takes the last value, as
+        // Apple's reader, plistlib and our XML reader do. Small dictionaries
+        // (the common record) look for repeats by scanning, large ones
+        // through an index; its views and pointers point into `dict`, whose
+        // storage was reserved above and so never moves.
         constexpr std::uint64_t kScanLimit = 16;
-        // The views point into keys already in `dict`, whose storage was
-        // reserved above and so never moves.
-        std::unordered_set<std::string_view> seen;
-        if (count > kScanLimit) seen.reserve(count);
+        std::unordered_map<std::string_view, Value *> index;
+        if (count > kScanLimit) index.reserve(count);
         for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint64_t keyRef = readRef(start + i * refSize_);
             const std::uint64_t keyOffset = offsetOf(keyRef);
             spendValue(keyOffset);
             std::string key = readString(keyOffset, "the dictionary key");
             Value value = readObject(readRef(valuesStart + i * refSize_), depth + 1);
-            bool repeated = false;
+            Value *earlier = nullptr;
             if (count > kScanLimit) {
-                repeated = seen.count(key) != 0;
+                const auto found = index.find(key);
+                if (found != index.end()) earlier = found->second;
             } else {
-                for (const auto &entry : dict.entries())
-                    if (entry.first == key) repeated = true;
+                earlier = dict.find(key);
             }
-            if (repeated) fail("the dictionary holds the key \"" + key + "\" twice", keyOffset);
+            if (earlier) {
+                *earlier = std::move(value);
+                continue;
+            }
             dict.appendUnchecked(std::move(key), std::move(value));
-            if (count > kScanLimit) seen.insert(dict.entries().back().first);
+            if (count > kScanLimit) {
+                // `dict` itself is not const; only its accessor is.
+                auto &entry = dict.entries().back();
+                index.emplace(entry.first, const_cast<Value *>(&entry.second));
+            }
         }
         onPath_[ref] = 0;
         return Value(std::move(dict));

@@ -128,6 +128,9 @@ private slots:
         row("set reads as an array", bplist({h("C2 01 02"), h("10 01"), h("10 02")}),
             Value(Array{Value::integer(1), Value::integer(2)}));
         row("dictionary", bplist({h("D1 01 02"), h("51 6B"), h("51 76")}), dict({{"k", Value("v")}}));
+        row("repeated key keeps its first place and its last value",
+            bplist({h("D3 01 02 01 03 04 05"), h("51 6B"), h("51 6A"), h("10 01"), h("10 02"), h("10 03")}),
+            dict({{"k", Value::integer(3)}, {"j", Value::integer(2)}}));
         row("empty and non-ascii keys", bplist({h("D2 01 02 03 03"), h("50"), h("61 00E9"), h("10 00")}),
             dict({{"", Value::integer(0)}, {"\xC3\xA9", Value::integer(0)}}));
         // Some writers use three-byte references and offsets; readers take any of 1..8.
@@ -197,7 +200,6 @@ private slots:
         row("cycle through a child", bplist({h("A1 01"), h("D1 02 00"), h("51 6B")}), "contains itself", 8);
         row("dictionary key is an integer", bplist({h("D1 01 01"), h("10 01")}), "is not a string", 11);
         row("dictionary key is an array", bplist({h("D1 01 02"), h("A0"), h("09")}), "is not a string", 11);
-        row("dictionary key twice", bplist({h("D2 01 01 02 02"), h("51 6B"), h("09")}), "the key \"k\" twice", 13);
         row("null", bplist({h("A1 01"), h("00")}), "null", 10);
         row("fill", bplist({h("0F")}), "fill", 8);
         row("unknown marker 0x70", bplist({h("70")}), "unknown object marker 0x70", 8);
@@ -227,6 +229,23 @@ private slots:
         QVERIFY(error.offset.has_value());
         QCOMPARE(qlonglong(*error.offset), offset);
         QVERIFY(error.describe().find("(at byte " + std::to_string(offset) + ")") != std::string::npos);
+    }
+
+    void repeatedKeysInLargeDictionaries() {
+        // Past 16 entries repeats are found through an index: the same rule.
+        std::vector<std::string> objects(1, h("DF 10 14"));
+        for (int i = 0; i < 20; ++i) objects[0].push_back(char(1 + i % 18));  // keys 0..17, then 0 and 1 again
+        for (int i = 0; i < 20; ++i) objects[0].push_back(char(19 + i));       // values 0..19
+        for (int i = 0; i < 18; ++i) objects.push_back(h("52") + "k" + char('a' + i));
+        for (int i = 0; i < 20; ++i) objects.push_back(h("10") + char(i));
+        const Result<Value> result = readBinary(bplist(objects));
+        QVERIFY2(result.ok(), result.ok() ? "" : result.error().describe().c_str());
+        const Dictionary &d = result.value().dictionary();
+        QCOMPARE(d.size(), std::size_t(18));
+        QCOMPARE(d.entries()[0].first, std::string("ka"));
+        QCOMPARE(d.entries()[0].second.integer().asSigned(), std::int64_t(18));
+        QCOMPARE(d.entries()[1].second.integer().asSigned(), std::int64_t(19));
+        QCOMPARE(d.entries()[17].second.integer().asSigned(), std::int64_t(17));
     }
 
     void sharedContainersCannotExplode() {
