@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 
 namespace corvane {
 
@@ -293,6 +294,17 @@ void PlistConversionTableView::resizeEvent(QResizeEvent *event) {
     QTableView::resizeEvent(event);
     if (_dropCountBadge->isVisible())
         _dropCountBadge->setGeometry(viewport()->rect());
+}
+
+void PlistConversionTableView::paintEvent(QPaintEvent *event) {
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() > 0)
+        return;
+    // An empty list says what it is for.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     tr("Drop property lists or CSV files here, or use Add Files…"));
 }
 
 void PlistConversionTableView::followWindow() {
