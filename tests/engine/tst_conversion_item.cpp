@@ -87,8 +87,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qint64>("format");
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                               "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n";
+        const QByteArray binary("bplist00\xd1\x01\x02Qa\xa2\x03\x04\x10\x01\t\x08\x0b\r\x10\x12\x00\x00\x00\x00\x00\x00"
+                                "\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                                "\x00\x00\x00\x00\x00\x13",
+                                56);
         QTest::newRow("empty") << "empty.plist" << QByteArray() << qint64(-50);
         QTest::newRow("garbage") << "g.plist" << QByteArray("\x01\x02 not a plist") << qint64(-50);
+        QTest::newRow("xml") << "x.plist" << xml << qint64(1);
+        QTest::newRow("xml, any name") << "x.txt" << xml << qint64(1);
+        QTest::newRow("binary") << "b.json" << binary << qint64(2);
+        QTest::newRow("truncated binary") << "t.plist" << binary.left(40) << qint64(-50);
+        QTest::newRow("json named .plist") << "j.plist" << QByteArray(R"({"a": [1, 2.5, true]})") << qint64(3);
+        QTest::newRow("json array of numbers") << "n.plist" << QByteArray("[1, 2, 3]") << qint64(3);
+        QTest::newRow("json string") << "s.plist" << QByteArray(R"("just a string")") << qint64(-50);
+        QTest::newRow("json number") << "k.plist" << QByteArray("42") << qint64(-50);
+        QTest::newRow("openstep") << "o.plist" << QByteArray("{ a = (1, 2); b = \"text\"; }") << qint64(-50);
+        QTest::newRow("openstep that is also json") << "e.plist" << QByteArray("{}") << qint64(-50);
     }
     void sniffing()
     {
