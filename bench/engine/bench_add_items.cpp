@@ -12,12 +12,22 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
 using namespace corvane;
 
 namespace {
+
+// CPU time of this process: on a shared, overloaded machine the wall clock
+// also counts the time others hold the processors.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // About 2 KB of XML property list: a dictionary of small records.
 QByteArray samplePlist(int seed)
@@ -57,6 +67,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = processCpuSeconds();
     std::vector<std::unique_ptr<PlistConversionInfoObject>> items;
     QSet<QString> names;
     int recognised = 0;
@@ -68,9 +79,11 @@ int main(int argc, char *argv[])
         items.push_back(std::move(item));
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpuSeconds = processCpuSeconds() - cpuStart;
 
     QTextStream(stdout) << "added " << count << " items (" << bytes / count << " bytes each, " << recognised
                         << " sniffed as XML) in " << QString::number(seconds, 'f', 3) << " s ("
-                        << QString::number(seconds * 1e6 / count, 'f', 1) << " µs per item)\n";
+                        << QString::number(seconds * 1e6 / count, 'f', 1) << " µs per item); CPU time "
+                        << QString::number(cpuSeconds, 'f', 3) << " s\n";
     return recognised == count ? 0 : 1;
 }
