@@ -786,6 +786,7 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
         return true;
     }
     std::vector<Entry> &entries = dicts_[std::size_t(depth)];
+    std::size_t settleAt = 4096;
     for (;;) {
         if (!skipInsideContainer("dict")) return false;
         if (at("</")) break;
@@ -808,6 +809,12 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
             existing != entries.size()) {
             slot = &entries[existing].second;
         } else {
+            // Repeats are also settled whenever the dictionary has doubled,
+            // so that one key given a million times cannot pile up entries.
+            if (entries.size() >= settleAt) {
+                mergeRepeatedKeys(entries, keyOrder_);
+                settleAt = std::max(settleAt, 2 * entries.size());
+            }
             entries.emplace_back(std::move(key), Value());
             slot = &entries.back().second;
         }

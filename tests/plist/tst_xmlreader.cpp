@@ -175,6 +175,22 @@ private slots:
         QCOMPARE(l.size(), std::size_t(20000));
         QCOMPARE(l.entries()[123].first, std::string("k123"));
         QCOMPARE(l.entries()[123].second.integer().asSigned(), std::int64_t(1231));
+
+        // Past the scan limit, one key a hundred thousand times: settled as
+        // the dictionary grows, one entry in its first place, the last value.
+        std::string repeated = "<dict>";
+        for (int i = 0; i < 20; ++i) repeated += "<key>a" + std::to_string(i) + "</key><true/>";
+        for (int i = 0; i < 100000; ++i) repeated += "<key>k</key><integer>" + std::to_string(i) + "</integer>";
+        repeated += "<key>a3</key><false/><key>last</key><false/></dict>";
+        const auto one = readXml(document(repeated));
+        QVERIFY(one.ok());
+        const Dictionary &o = one.value().dictionary();
+        QCOMPARE(o.size(), std::size_t(22));
+        QCOMPARE(o.entries()[3].first, std::string("a3"));
+        QCOMPARE(o.entries()[3].second.boolean(), false);
+        QCOMPARE(o.entries()[20].first, std::string("k"));
+        QCOMPARE(o.entries()[20].second.integer().asSigned(), std::int64_t(99999));
+        QCOMPARE(o.entries()[21].first, std::string("last"));
     }
 
     // Framing: what may stand around the value.
