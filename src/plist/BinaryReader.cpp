@@ -21,7 +21,7 @@
 // dates), which costs at most one value per reference slot; a hostile file
 // instead shares containers to grow exponentially. Two budgets stop that:
 // - values: at most one per reference slot the file's object area can hold
-//   (its byte length divided by the reference size), plus 2^16 of slack for
+//   (its byte length divided by the reference size), plus 4,096 of slack for
 //   writers that share a few small containers;
 // - string and data bytes: at most 16 times the file size plus 64 MiB.
 // A file whose expansion passes either budget fails with a message that says so.
@@ -41,7 +41,7 @@ namespace {
 
 using namespace bplist;
 
-constexpr std::uint64_t kValueSlack = std::uint64_t(1) << 16;
+constexpr std::uint64_t kValueSlack = 4096;
 constexpr std::uint64_t kByteFactor = 16;
 constexpr std::uint64_t kByteSlack = std::uint64_t(64) << 20;
 

@@ -217,6 +217,15 @@ private slots:
         row("lone high surrogate", bplist({h("62 0041 D83D")}), "unpaired", 11);
         row("lone low surrogate", bplist({h("61 DE00")}), "unpaired", 9);
         row("513 nested arrays", nestedArrays(513), "deeper than 512", 8 + 512 * 3);
+        // Found by fuzzing: 30 levels of arrays that each hold the next twice,
+        // a 163-byte file that expanded to 65,000 values before the budget
+        // was tightened; now refused after about 4,000.
+        row("fuzz finding: shared arrays 30 deep",
+            h("62706c6973743030a20101a20202a20303a20404a20505a20606a20707a20808a20909a20a0aa20b0ba20c0ca20d0d"
+              "a20e0ea20f0fa21010a21111a21212a21313a21414a21515a21616a21717a21818a21919a21a1aa21ba21b1c1ca21d"
+              "1da21e1e1001080b0e1114171a1d202326292c2f3531363b3e4144474a4d505356595c5f6200000000000001010000"
+              "00000000001f00000000000000000000000000000064"),
+            "shared references expand", 54);
     }
     void refusesMalformedFiles() {
         QFETCH(QByteArray, file);
