@@ -1,8 +1,10 @@
 // Times every reader and writer of the codec on the files generate.py makes.
 //   bench_plist_codec DIR [REPEATS]
 // Prints one line per operation: MB/s over the serialised size (the input
-// for a reader, the output for a writer), best of REPEATS runs (default 5).
+// for a reader, the output for a writer), best of REPEATS runs (default 5),
+// with glibc's heap in huge pages as the tools have it on large inputs.
 #include "plist/Codec.h"
+#include "plist/LargeBuffer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +75,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DIR [REPEATS]\n", argv[0]);
         return 2;
     }
+    // The same heap as the tools use on large files (see LargeBuffer.h).
+    relaunchWithHugePageHeap(argv, std::uint64_t(1) << 30);
     const std::string dir = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::printf("%-16s %11s  %11s  %12s\n", "operation", "size", "time", "speed");
