@@ -1,7 +1,6 @@
 // The CSV branch of a conversion run: CSV and TSV files to XML, binary and
 // JSON, read back by Python's plistlib and json.
 #include "engine/CSVConversion.h"
-#include "plist/Codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,13 +38,6 @@ QString pythonReads(const QString &path) {
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }
 
-// The JSON writer lands separately; until it does, the JSON cases wait for it
-// (they run by themselves once it is there).
-bool jsonWriterAvailable() { return corvane::plist::writeJson(corvane::plist::Value(corvane::plist::Array{})).ok(); }
-
-#define SKIP_JSON_WITHOUT_WRITER(json)                                                                               \
-    if ((json) && !jsonWriterAvailable()) QSKIP("the JSON writer is not available in this build")
-
 }  // namespace
 
 class TestCSVConversion : public QObject {
@@ -82,7 +74,6 @@ private slots:
         QFETCH(QString, exportFilename);
         QFETCH(QString, fileName);
         QFETCH(QString, contents);
-        SKIP_JSON_WITHOUT_WRITER(format == PlistFormatTypeJSON);
 
         QTemporaryDir run;
         const QString workingCopy = run.filePath("Report.csv");
@@ -178,7 +169,6 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, extension);
         QFETCH(QString, kind);
-        SKIP_JSON_WITHOUT_WRITER(kind == "json");
         QTemporaryDir dir;
         writeFile(dir.filePath("stock.csv"), "item;count\nPen;31\nCup;42\n");
         // Excel's "Unicode Text": UTF-16LE with a mark, tab-separated.
