@@ -1,0 +1,191 @@
+// corvane-convert as a user runs it: usage errors, names made unique as the
+// list makes them, status lines, one line per failure, moves that never
+// overwrite, clean-up and exit status. The real corvane-plutil converts.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString standardOutput;
+    QString standardError;
+};
+
+}  // namespace
+
+class TestConvertCommand : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _jobs;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = _dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray xmlPlist(const QByteArray &string)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>name</key>\n\t<string>"
+            + string + "</string>\n</dict>\n</plist>\n";
+    }
+
+    Outcome run(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.remove("CORVANE_PLUTIL");  // the tool beside corvane-convert
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), arguments);
+        if (!process.waitForFinished(60000))
+            qFatal("corvane-convert did not finish");
+        return Outcome{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                       QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // What Python's plistlib reads from a file, as JSON text (or an error).
+    static QString plistlibReads(const QString &path)
+    {
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import json,plistlib,sys\n"
+                                 "data=open(sys.argv[1],'rb').read()\n"
+                                 "print(json.dumps(json.loads(data) if data[:1] in b'[{' else plistlib.loads(data),"
+                                 "sort_keys=True))",
+                                 path});
+        python.waitForFinished(30000);
+        return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
+    }
+
+    QStringList leftoverJobDirectories() const
+    {
+        return QDir(_jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(CORVANE_BIN_DIR "/corvane-plutil").isExecutable());
+        _jobs = _dir.filePath("jobs");
+        QVERIFY(QDir().mkpath(_jobs));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("no --out") << QStringList{"a.plist"} << "--out DIR is required";
+        QTest::newRow("no files") << QStringList{"--out", "x"} << "no files";
+        QTest::newRow("bad format") << QStringList{"--to", "xml", "--out", "x", "a"} << "--to takes xml1, binary1 or json";
+        QTest::newRow("bad extension") << QStringList{"--xml-extension", "txt", "--out", "x", "a"} << "--xml-extension";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "--out", "x", "a"} << "frobnicate";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, complaint);
+        const Outcome outcome = run(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY2(outcome.standardError.contains(complaint), qPrintable(outcome.standardError));
+        QVERIFY(outcome.standardError.contains("Usage: corvane-convert"));
+    }
+
+    void convertsIntoANewFolder_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("extraArguments");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("xml") << "xml1" << QStringList{} << "plist";
+        QTest::newRow("xml as .xml") << "xml1" << QStringList{"--xml-extension", "xml"} << "xml";
+        QTest::newRow("binary") << "binary1" << QStringList{} << "plist";
+        QTest::newRow("json") << "json" << QStringList{} << "json";
+    }
+    void convertsIntoANewFolder()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, extraArguments);
+        QFETCH(QString, extension);
+        const QString tag = QTest::currentDataTag();
+        const QString first = write(tag + "/one/Info.plist", xmlPlist("first"));
+        const QString second = write(tag + "/two/Info.plist", xmlPlist("second ünïcode"));
+        const QString output = _dir.filePath(tag + "/out/new");  // missing, parents too
+
+        const Outcome outcome = run(QStringList{"--to", format} + extraArguments + QStringList{"--out", output, first, second});
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.standardError));
+        QVERIFY(outcome.standardOutput.startsWith("Copying Source Plist Files...\nConverting Plist Files...\n"));
+
+        // The second Info gets a unique suffix, as in the list.
+        const QStringList results = QDir(output).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(results.size(), 2);
+        QVERIFY(results.contains("Info." + extension));
+        const QString suffixed = results.at(results.indexOf("Info." + extension) == 0 ? 1 : 0);
+        QVERIFY2(suffixed.startsWith("Info") && suffixed.endsWith("." + extension) && suffixed.size() > 20,
+                 qPrintable(suffixed));
+        QCOMPARE(plistlibReads(output + "/Info." + extension), QString(R"({"name": "first"})"));
+        QCOMPARE(plistlibReads(output + "/" + suffixed), QString(R"({"name": "second \u00fcn\u00efcode"})"));
+        if (format == "binary1") {
+            QFile binary(output + "/Info.plist");
+            QVERIFY(binary.open(QIODevice::ReadOnly));
+            QCOMPARE(binary.read(8), QByteArray("bplist00"));
+        }
+        QVERIFY(leftoverJobDirectories().isEmpty());
+        // Sources are untouched.
+        QFile source(first);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), xmlPlist("first"));
+    }
+
+    void failuresAreReportedAndNothingIsOverwritten()
+    {
+        const QString good = write("mixed/good.plist", xmlPlist("good"));
+        const QString broken = write("mixed/broken.plist", "<plist version=\"1.0\"><dict><key>x</key></dict>");
+        const QString taken = write("mixed/taken.plist", xmlPlist("new"));
+        const QString missing = _dir.filePath("mixed/missing.plist");
+        const QString output = _dir.filePath("mixed/out");
+        write("mixed/out/taken.json", "keep me");
+
+        const Outcome outcome =
+            run({"--to", "json", "--out", output, good, broken, taken, missing, good /* given twice: once */});
+        QCOMPARE(outcome.exitCode, 1);
+        const QStringList errorLines = outcome.standardError.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 3);
+        // Copy failures first, then conversion failures, then the moves.
+        QVERIFY2(errorLines[0].startsWith("corvane-convert: " + missing + ": ")
+                     && errorLines[0].contains("No such file or directory"),
+                 qPrintable(errorLines[0]));
+        QVERIFY2(errorLines[1].startsWith("corvane-convert: " + broken + ": "), qPrintable(errorLines[1]));
+        QVERIFY2(errorLines[2].startsWith("corvane-convert: " + taken + ": ") && errorLines[2].contains("already exists"),
+                 qPrintable(errorLines[2]));
+
+        QFile kept(output + "/taken.json");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep me"));
+        QCOMPARE(plistlibReads(output + "/good.json"), QString(R"({"name": "good"})"));
+        QCOMPARE(QDir(output).entryList(QDir::Files, QDir::Name), (QStringList{"good.json", "taken.json"}));
+        QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+
+    void everyFileFailing()
+    {
+        const Outcome outcome = run({"--out", _dir.filePath("none/out"), _dir.filePath("none/a.plist")});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.standardOutput, QString("Copying Source Plist Files...\n"));
+        QCOMPARE(outcome.standardError.count('\n'), 1);
+        QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertCommand)
+#include "tst_convert_command.moc"
