@@ -21,7 +21,18 @@ bool CorvaneApplicationService::hasVisibleWindows() {
 }
 
 void CorvaneApplicationService::Activate(const QVariantMap &) {
-    _provider.applicationShouldHandleReopen(hasVisibleWindows());
+    if (_provider.applicationShouldHandleReopen(hasVisibleWindows()))
+        return;
+    // Activating an application brings its windows forward; the reopen rule
+    // only decides whether the main window joins them.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isWindow() && window->isVisible() && !window->isMinimized()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
 }
 
 void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &) {

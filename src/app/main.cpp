@@ -1,12 +1,93 @@
+#include "AppDelegate.h"
+#include "CorvaneApplicationService.h"
+#include "LaunchRequest.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+
+#include <cstdio>
+
+using namespace corvane;
+
+namespace {
+
+void printError(const QString &message) {
+    std::fprintf(stderr, "corvane: %s\n", qPrintable(message));
+}
+
+// Serves a start's files in this, the first, Corvane.
+void handleLaunchRequestLocally(AppDelegate &delegate, const LaunchRequest &request) {
+    QString error;
+    switch (request.kind) {
+    case LaunchRequest::Kind::Activate:
+        return;
+    case LaunchRequest::Kind::Open:
+        delegate.sendToCorvane(request.uris, &error);
+        break;
+    case LaunchRequest::Kind::View:
+        delegate.openInPlistPlainTextViewer(request.uris, &error);
+        break;
+    }
+    if (!error.isEmpty())
+        printError(error);
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvane"));
-    window.resize(720, 480);
-    window.show();
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("com.corvane.Corvane"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QApplication::translate("main", "Converts property lists between XML, binary and JSON, and CSV/TSV files "
+                                        "into property lists or JSON.\nWith files, adds them to the list of the "
+                                        "running Corvane (or of a new one)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption viewOption(
+        QStringLiteral("view"), QApplication::translate("main", "Open the files read-only in viewer windows."));
+    parser.addOption(viewOption);
+    parser.addPositionalArgument(QStringLiteral("files"), QApplication::translate("main", "Files or file URIs."),
+                                 QStringLiteral("[files...]"));
+    parser.process(app);
+    const LaunchRequest request =
+        launchRequestFromArguments(parser.positionalArguments(), parser.isSet(viewOption), QDir::currentPath());
+
+    AppDelegate delegate;
+    CorvaneApplicationService service(delegate);
+
+    // The object is in place before the name is taken: D-Bus activation
+    // delivers its call the moment the name is ours.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.registerObject(CorvaneApplicationService::objectPath, &service, QDBusConnection::ExportScriptableSlots);
+        const auto reply = bus.interface()->registerService(CorvaneApplicationService::serviceName,
+                                                            QDBusConnectionInterface::DontQueueService,
+                                                            QDBusConnectionInterface::DontAllowReplacement);
+        if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+            bus.unregisterObject(CorvaneApplicationService::objectPath);
+            // Another Corvane runs: it gets this start's request.
+            const QString error = forwardLaunchRequest(bus, request);
+            if (!error.isEmpty()) {
+                printError(error);
+                return 1;
+            }
+            return 0;
+        }
+    } else {
+        printError(QApplication::translate("main", "no D-Bus session bus (%1); other programs cannot reach Corvane.")
+                       .arg(bus.lastError().message()));
+    }
+
+    delegate.applicationDidFinishLaunching();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    handleLaunchRequestLocally(delegate, request);
     return QApplication::exec();
 }

@@ -1,0 +1,252 @@
+#include "AppDelegate.h"
+
+#include "Pasteboard.h"
+#include "PreferencesWindow.h"
+#include "ViewerOpenPanel.h"
+
+#include "mainwindow/ApplicationWindowState.h"
+#include "mainwindow/CorvaneMainViewController.h"
+#include "mainwindow/CorvaneMainWindow.h"
+#include "viewer/PlistPlainTextViewerWindow.h"
+#include "viewer/PlistPlainTextViewerWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace corvane {
+
+namespace {
+const QString noFileURLsMessage = QStringLiteral("Failed to get file urls off the pasteboard.");
+const QString noAppPartsMessage = QStringLiteral("Failed to prepare app parts.");
+
+void setError(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+}
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent), _viewerOpenPanelRunner(&ViewerOpenPanel::runPlistViewerOpenPanel) {
+    makeActions();
+}
+
+AppDelegate::~AppDelegate() {
+    applicationWillTerminate();
+    qDeleteAll(_plainTextViewerWindowControllers);
+}
+
+void AppDelegate::makeActions() {
+    _openInViewerAction = new QAction(tr("Open in Viewer…"), this);
+    _openInViewerAction->setObjectName(QStringLiteral("openPlistFileInPlainTextViewer"));
+    _openInViewerAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(_openInViewerAction, &QAction::triggered, this, &AppDelegate::openPlistFileInPlainTextViewer);
+
+    _preferencesAction = new QAction(tr("Preferences…"), this);
+    _preferencesAction->setObjectName(QStringLiteral("showPreferencesWindow"));
+    _preferencesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    _preferencesAction->setMenuRole(QAction::PreferencesRole);
+    connect(_preferencesAction, &QAction::triggered, this, &AppDelegate::showPreferencesWindow);
+
+    _quitAction = new QAction(tr("Quit Corvane"), this);
+    _quitAction->setObjectName(QStringLiteral("terminate"));
+    _quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    _quitAction->setMenuRole(QAction::QuitRole);
+    connect(_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    _showCorvaneWindowMenuItem = new QAction(tr("Corvane"), this);
+    _showCorvaneWindowMenuItem->setObjectName(QStringLiteral("showMainWindow"));
+    _showCorvaneWindowMenuItem->setVisible(false);
+    connect(_showCorvaneWindowMenuItem, &QAction::triggered, this, &AppDelegate::showMainWindow);
+}
+
+QList<QAction *> AppDelegate::applicationActions() const {
+    return {_openInViewerAction, _preferencesAction, _quitAction, _showCorvaneWindowMenuItem};
+}
+
+CorvaneMainViewController *AppDelegate::mainViewController() const {
+    return _mainWindowController ? _mainWindowController->mainViewController() : nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // The three preferences' defaults live in UserDefaults' table in code; there
+    // is nothing to register or write.
+    // Corvane keeps running with no window open, until Quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+    _mainWindowController = std::make_unique<CorvaneMainWindow>();
+    installMenus();
+    showMainWindow();
+    _mainWindowController->installEventFilter(this);
+
+    if (CorvaneMainViewController *content = mainViewController()) {
+        _observations << connect(content, &CorvaneMainViewController::isConvertingPlistFilesOperationInProgressChanged,
+                                 this, &AppDelegate::conversionStateDidChange);
+        _observations << connect(content, &CorvaneMainViewController::isOpenPanelSheetAttachedChanged, this,
+                                 &AppDelegate::validateMenu);
+    }
+    validateMenu();
+}
+
+void AppDelegate::installMenus() {
+    _menuBar = new QMenuBar;
+    QMenu *fileMenu = _menuBar->addMenu(tr("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    // The main view's own actions, so their shortcuts exist once in the window.
+    CorvaneMainViewController *content = mainViewController();
+    if (content)
+        fileMenu->addAction(content->addFilesAction());
+    fileMenu->addAction(_openInViewerAction);
+    if (content) {
+        fileMenu->addSeparator();
+        fileMenu->addAction(content->convertAction());
+    }
+    fileMenu->addSeparator();
+    fileMenu->addAction(_preferencesAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(_quitAction);
+    connect(fileMenu, &QMenu::aboutToShow, this, &AppDelegate::validateMenu);
+
+    QMenu *windowMenu = _menuBar->addMenu(tr("&Window"));
+    windowMenu->setObjectName(QStringLiteral("windowMenu"));
+    windowMenu->addAction(_showCorvaneWindowMenuItem);
+    connect(windowMenu, &QMenu::aboutToShow, this, &AppDelegate::validateMenu);
+
+    _mainWindowController->setMenuBar(_menuBar);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    for (const QMetaObject::Connection &observation : std::as_const(_observations))
+        disconnect(observation);
+    _observations.clear();
+    if (_mainWindowController)
+        _mainWindowController->removeEventFilter(this);
+}
+
+void AppDelegate::showMainWindow() {
+    _showCorvaneWindowMenuItem->setVisible(false);
+    CorvaneMainWindow *window = _mainWindowController.get();
+    if (!window)
+        return;
+    window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    // A hide that leaves the window invisible is a close (or a hide()); a
+    // minimise keeps it visible.
+    if (watched == _mainWindowController.get() && event->type() == QEvent::Hide &&
+        !_mainWindowController->isVisible())
+        mainWindowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::mainWindowWillClose() {
+    // The window and its queued files stay alive for the next showMainWindow().
+    _showCorvaneWindowMenuItem->setVisible(true);
+}
+
+void AppDelegate::showPreferencesWindow() {
+    if (!_preferencesWindowController) {
+        _preferencesWindowController = std::make_unique<PreferencesWindow>();
+        _preferencesWindowController->addActions(applicationActions());
+    }
+    _preferencesWindowController->showWindow();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (!hasVisibleWindows || ApplicationWindowState::areAllVisibleWindowMinimized()) {
+        showMainWindow();
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::conversionStateDidChange() {
+    validateMenu();
+    CorvaneMainViewController *content = mainViewController();
+    if (!content || content->isConvertingPlistFilesOperationInProgress())
+        return;
+    if (urlsFromSendToServicePending && !urlsFromSendToServicePending->isEmpty()) {
+        const QList<QUrl> urls = *urlsFromSendToServicePending;
+        urlsFromSendToServicePending->clear();
+        content->addPlistFilesForURLs(urls);
+    }
+}
+
+bool AppDelegate::validateMenuItem(const QAction *item) const {
+    const CorvaneMainViewController *content = mainViewController();
+    if (content && item == content->addFilesAction())
+        return !content->isConvertingPlistFilesOperationInProgress() && !content->isOpenPanelSheetAttached();
+    return true;
+}
+
+void AppDelegate::validateMenu() {
+    QList<QAction *> items = applicationActions();
+    if (CorvaneMainViewController *content = mainViewController())
+        items.append(content->addFilesAction());
+    for (QAction *item : items)
+        item->setEnabled(validateMenuItem(item));
+}
+
+void AppDelegate::sendToCorvane(const QStringList &pasteboard, QString *error) {
+    const QList<QUrl> urls = Pasteboard::fileURLs(pasteboard);
+    if (urls.isEmpty()) {
+        setError(error, noFileURLsMessage);
+        return;
+    }
+    CorvaneMainViewController *content = mainViewController();
+    if (!content) {
+        setError(error, noAppPartsMessage);
+        return;
+    }
+    if (content->isConvertingPlistFilesOperationInProgress()) {
+        if (!urlsFromSendToServicePending)
+            urlsFromSendToServicePending.emplace();
+        urlsFromSendToServicePending->append(urls);
+        return;
+    }
+    content->addPlistFilesForURLs(urls);
+}
+
+void AppDelegate::openInPlistPlainTextViewer(const QStringList &pasteboard, QString *error) {
+    const QList<QUrl> urls = Pasteboard::fileURLs(pasteboard);
+    if (urls.isEmpty()) {
+        setError(error, noFileURLsMessage);
+        return;
+    }
+    for (const QUrl &url : urls)
+        showPlistPlainTextViewerForURL(url);
+}
+
+void AppDelegate::openPlistFileInPlainTextViewer() {
+    const QList<QUrl> urls = _viewerOpenPanelRunner(nullptr);
+    for (const QUrl &url : urls)
+        showPlistPlainTextViewerForURL(url);
+}
+
+void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
+    for (PlistPlainTextViewerWindowController *controller : std::as_const(_plainTextViewerWindowControllers)) {
+        if (controller->plistURL() == url) {
+            controller->showWindow();
+            return;
+        }
+    }
+    auto *controller = new PlistPlainTextViewerWindowController(url);
+    controller->setDelegate(this);
+    controller->window()->addActions(applicationActions());
+    _plainTextViewerWindowControllers.append(controller);
+    controller->showWindow();
+}
+
+void AppDelegate::plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextViewerWindowController *controller) {
+    // Called from inside the window's close; the controller goes once that has returned.
+    if (_plainTextViewerWindowControllers.removeAll(controller) > 0)
+        controller->deleteLater();
+}
+
+} // namespace corvane

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "CorvaneServicesProvider.h"
+#include "viewer/PlistPlainTextViewerWindowControllerDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace corvane {
+
+class CorvaneMainViewController;
+class CorvaneMainWindow;
+class PlistPlainTextViewerWindowController;
+class PreferencesWindow;
+
+// The root of the user interface, on the GUI thread: it makes and keeps the
+// main window, shows it again on request or on a relaunch, keeps the
+// preferences window and every open viewer, owns the menus, and receives what
+// other programs send (files for the list, files for viewers). Files sent
+// while a conversion runs wait and join the list, in arrival order, when it ends.
+// Closing windows never ends Corvane; Quit does.
+class AppDelegate : public QObject,
+                    public PlistPlainTextViewerWindowControllerDelegate,
+                    public CorvaneServicesProvider {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Makes and shows the main window, installs the menus and starts observing.
+    void applicationDidFinishLaunching();
+    // Stops observing; nothing is saved or closed.
+    void applicationWillTerminate();
+    // Shows the main window when no window is visible or all visible ones are
+    // minimised; answers whether it did.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    // Whether a menu item that reaches the delegate is enabled.
+    bool validateMenuItem(const QAction *item) const;
+
+    // Menu actions.
+    void showMainWindow();
+    void showPreferencesWindow();
+    void openPlistFileInPlainTextViewer();
+
+    // Services.
+    void sendToCorvane(const QStringList &pasteboard, QString *error) override;
+    void openInPlistPlainTextViewer(const QStringList &pasteboard, QString *error) override;
+    // Brings forward the viewer already open for an equal URL, else opens one.
+    void showPlistPlainTextViewerForURL(const QUrl &url);
+
+    void plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextViewerWindowController *controller) override;
+
+    CorvaneMainWindow *mainWindowController() const { return _mainWindowController.get(); }
+    // The main window's content, or null before launch.
+    CorvaneMainViewController *mainViewController() const;
+    QAction *showCorvaneWindowMenuItem() const { return _showCorvaneWindowMenuItem; }
+    PreferencesWindow *preferencesWindowController() const { return _preferencesWindowController.get(); }
+    const QList<PlistPlainTextViewerWindowController *> &plainTextViewerWindowControllers() const {
+        return _plainTextViewerWindowControllers;
+    }
+    QMenuBar *menuBar() const { return _menuBar; }
+    // The actions of the application's own commands, also reachable by
+    // shortcut from every Corvane window.
+    QList<QAction *> applicationActions() const;
+    QAction *openInViewerAction() const { return _openInViewerAction; }
+    QAction *preferencesAction() const { return _preferencesAction; }
+    QAction *quitAction() const { return _quitAction; }
+
+    // The panel of Open in Viewer…; a test puts its own answer here.
+    using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;
+    void setViewerOpenPanelRunner(ViewerOpenPanelRunner runner) { _viewerOpenPanelRunner = std::move(runner); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void makeActions();
+    void installMenus();
+    void mainWindowWillClose();
+    void conversionStateDidChange();
+    void validateMenu();
+
+    // Absent until the first file has to wait; afterwards only emptied.
+    std::optional<QList<QUrl>> urlsFromSendToServicePending;
+    std::unique_ptr<CorvaneMainWindow> _mainWindowController;
+    QAction *_showCorvaneWindowMenuItem = nullptr;
+    std::unique_ptr<PreferencesWindow> _preferencesWindowController;
+    QList<PlistPlainTextViewerWindowController *> _plainTextViewerWindowControllers;
+
+    QMenuBar *_menuBar = nullptr;
+    QAction *_openInViewerAction = nullptr;
+    QAction *_preferencesAction = nullptr;
+    QAction *_quitAction = nullptr;
+    QList<QMetaObject::Connection> _observations;
+    ViewerOpenPanelRunner _viewerOpenPanelRunner;
+};
+
+} // namespace corvane

@@ -1,0 +1,409 @@
+#include "AppDelegate.h"
+#include "AppTestSupport.h"
+#include "CorvaneApplicationService.h"
+#include "ModalAlertRecorder.h"
+#include "PreferencesWindow.h"
+#include "ViewerOpenPanel.h"
+
+#include "mainwindow/CorvaneMainWindow.h"
+#include "viewer/PlistPlainTextViewerWindow.h"
+#include "viewer/PlistPlainTextViewerWindowController.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+
+class tst_AppDelegate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(_settings.isValid());
+        isolateSettings(_settings);
+        _files.emplace();
+        QVERIFY(_files->isValid());
+    }
+
+    void launchShowsTheMainWindowWhichOutlivesItsClosing() {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        CorvaneMainWindow *window = delegate.mainWindowController();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Corvane"));
+        QVERIFY(!delegate.showCorvaneWindowMenuItem()->isVisible());
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+
+        const QUrl file = makePlistFile(*_files, QStringLiteral("Info.plist"));
+        delegate.sendToCorvane({file.toString()}, nullptr);
+        QCOMPARE(queuedURLs(delegate.mainViewController()), QList<QUrl>{file});
+
+        // Minimising is not closing.
+        window->showMinimized();
+        QVERIFY(!delegate.showCorvaneWindowMenuItem()->isVisible());
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(delegate.showCorvaneWindowMenuItem()->isVisible());
+
+        delegate.showCorvaneWindowMenuItem()->trigger();
+        QCOMPARE(delegate.mainWindowController(), window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QVERIFY(!delegate.showCorvaneWindowMenuItem()->isVisible());
+        QCOMPARE(queuedURLs(delegate.mainViewController()), QList<QUrl>{file});
+    }
+
+    void reopenShowsTheMainWindowOnlyWhenNothingElseShows_data() {
+        QTest::addColumn<QString>("mainWindow"); // closed, visible, minimised
+        QTest::addColumn<QString>("viewer");     // none, visible, minimised
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("mainWindowAfter");
+
+        QTest::newRow("no window at all") << "closed" << "none" << true << "visible";
+        QTest::newRow("only the minimised main window") << "minimised" << "none" << true << "visible";
+        QTest::newRow("only a minimised viewer") << "closed" << "minimised" << true << "visible";
+        QTest::newRow("everything minimised") << "minimised" << "minimised" << true << "visible";
+        QTest::newRow("a viewer shows") << "closed" << "visible" << false << "closed";
+        QTest::newRow("a viewer shows, main minimised") << "minimised" << "visible" << false << "minimised";
+        QTest::newRow("main window shows") << "visible" << "none" << false << "visible";
+        QTest::newRow("main window shows beside a minimised viewer") << "visible" << "minimised" << false
+                                                                     << "visible";
+    }
+
+    void reopenShowsTheMainWindowOnlyWhenNothingElseShows() {
+        QFETCH(QString, mainWindow);
+        QFETCH(QString, viewer);
+        QFETCH(bool, handled);
+        QFETCH(QString, mainWindowAfter);
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        CorvaneMainWindow *window = delegate.mainWindowController();
+        if (viewer != QLatin1String("none")) {
+            delegate.showPlistPlainTextViewerForURL(makePlistFile(*_files, QStringLiteral("Viewed.plist")));
+            QWidget *viewerWindow = delegate.plainTextViewerWindowControllers().constFirst()->window();
+            if (viewer == QLatin1String("minimised"))
+                viewerWindow->showMinimized();
+        }
+        if (mainWindow == QLatin1String("closed"))
+            window->close();
+        else if (mainWindow == QLatin1String("minimised"))
+            window->showMinimized();
+
+        QCOMPARE(delegate.applicationShouldHandleReopen(CorvaneApplicationService::hasVisibleWindows()), handled);
+        if (mainWindowAfter == QLatin1String("closed")) {
+            QVERIFY(!window->isVisible());
+            QVERIFY(delegate.showCorvaneWindowMenuItem()->isVisible());
+        } else {
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->isMinimized(), mainWindowAfter == QLatin1String("minimised"));
+        }
+    }
+
+    void menusOfferTheCommandsWithTheirShortcuts() {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        QMenuBar *bar = delegate.menuBar();
+        QCOMPARE(delegate.mainWindowController()->menuBar(), bar);
+        auto *fileMenu = bar->findChild<QMenu *>(QStringLiteral("fileMenu"));
+        auto *windowMenu = bar->findChild<QMenu *>(QStringLiteral("windowMenu"));
+        QVERIFY(fileMenu && windowMenu);
+
+        QStringList items;
+        for (const QAction *action : fileMenu->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + QLatin1Char(' ') + action->shortcut().toString());
+        QCOMPARE(items, (QStringList{"Add Files… Ctrl+O", "Open in Viewer… Ctrl+Shift+O", "-", "Convert Ctrl+Return",
+                                     "-", "Preferences… Ctrl+,", "-", "Quit Corvane Ctrl+Q"}));
+        QCOMPARE(windowMenu->actions(), QList<QAction *>{delegate.showCorvaneWindowMenuItem()});
+        // The main view's own actions, so each shortcut exists once in the window.
+        CorvaneMainViewController *content = delegate.mainViewController();
+        QCOMPARE(fileMenu->actions().at(0), content->addFilesAction());
+        QCOMPARE(fileMenu->actions().at(3), content->convertAction());
+    }
+
+    void addFilesIsEnabledOnlyWhileNoConversionRunsAndNoSheetIsUp_data() {
+        QTest::addColumn<bool>("converting");
+        QTest::addColumn<bool>("sheetAttached");
+        QTest::addColumn<bool>("addFilesEnabled");
+        QTest::newRow("idle") << false << false << true;
+        QTest::newRow("converting") << true << false << false;
+        QTest::newRow("sheet attached") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+    }
+
+    void addFilesIsEnabledOnlyWhileNoConversionRunsAndNoSheetIsUp() {
+        QFETCH(bool, converting);
+        QFETCH(bool, sheetAttached);
+        QFETCH(bool, addFilesEnabled);
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        CorvaneMainViewController *content = delegate.mainViewController();
+        HeldOpenPanel panel;
+        content->setAlertsAndPanels(&panel);
+        if (sheetAttached)
+            content->attachOpenPanel();
+        QCOMPARE(content->isOpenPanelSheetAttached(), sheetAttached);
+        content->setIsConvertingPlistFilesOperationInProgress(converting);
+
+        auto *fileMenu = delegate.menuBar()->findChild<QMenu *>(QStringLiteral("fileMenu"));
+        emit fileMenu->aboutToShow();
+        QCOMPARE(delegate.validateMenuItem(content->addFilesAction()), addFilesEnabled);
+        QCOMPARE(content->addFilesAction()->isEnabled(), addFilesEnabled);
+        for (QAction *action : delegate.applicationActions()) {
+            QVERIFY2(delegate.validateMenuItem(action), qPrintable(action->objectName()));
+            if (action->isVisible()) // a hidden action is never enabled
+                QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        }
+
+        // Both states end: the item comes back.
+        content->setIsConvertingPlistFilesOperationInProgress(false);
+        panel.cancel();
+        QVERIFY(content->addFilesAction()->isEnabled());
+        QVERIFY(delegate.validateMenuItem(content->addFilesAction()));
+        content->setAlertsAndPanels(nullptr);
+    }
+
+    // Steps: "on"/"off" set the conversion flag, "send a b" sends files,
+    // "clear" empties the list.
+    void sentFilesWaitForTheConversionAndJoinInArrivalOrder_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("queue");
+
+        QTest::newRow("no conversion: straight in") << QStringList{"send a", "send b c"} << QStringList{"a", "b", "c"};
+        QTest::newRow("several sends wait, then join in arrival order")
+            << QStringList{"on", "send c a", "send b", "off"} << QStringList{"c", "a", "b"};
+        QTest::newRow("waiting files go after those already listed")
+            << QStringList{"send b", "on", "send a", "off"} << QStringList{"b", "a"};
+        QTest::newRow("the flag turning true again leaves them waiting")
+            << QStringList{"on", "send a", "on", "send b", "off"} << QStringList{"a", "b"};
+        QTest::newRow("a listed file is not listed twice")
+            << QStringList{"send a", "on", "send a b", "off"} << QStringList{"a", "b"};
+        QTest::newRow("handed over once: the pending list is emptied")
+            << QStringList{"on", "send a", "off", "clear", "on", "off"} << QStringList{};
+        QTest::newRow("after the conversion, sends go straight in again")
+            << QStringList{"on", "send a", "off", "send b"} << QStringList{"a", "b"};
+    }
+
+    void sentFilesWaitForTheConversionAndJoinInArrivalOrder() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, queue);
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        CorvaneMainViewController *content = delegate.mainViewController();
+        for (const QString &step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words[0] == QLatin1String("on")) {
+                content->setIsConvertingPlistFilesOperationInProgress(true);
+            } else if (words[0] == QLatin1String("off")) {
+                content->setIsConvertingPlistFilesOperationInProgress(false);
+            } else if (words[0] == QLatin1String("clear")) {
+                content->clearFilesAction();
+            } else {
+                QStringList uris;
+                for (const QString &name : words.mid(1))
+                    uris << makePlistFile(*_files, name + QStringLiteral(".plist")).toString();
+                const QList<QUrl> before = queuedURLs(content);
+                QString error;
+                delegate.sendToCorvane(uris, &error);
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+                if (content->isConvertingPlistFilesOperationInProgress())
+                    QCOMPARE(queuedURLs(content), before);
+            }
+        }
+        QList<QUrl> expected;
+        for (const QString &name : queue)
+            expected << QUrl::fromLocalFile(_files->filePath(name + QStringLiteral(".plist")));
+        QCOMPARE(queuedURLs(content), expected);
+    }
+
+    void servicesRefuseWhatTheyCannotServe_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("launched");
+        QTest::addColumn<QStringList>("pasteboard");
+        QTest::addColumn<QString>("error"); // "untouched" when the service succeeds
+
+        const QString noURLs = QStringLiteral("Failed to get file urls off the pasteboard.");
+        QTest::newRow("send: only web addresses") << "send" << true
+                                                  << QStringList{"https://example.com/a.plist"} << noURLs;
+        QTest::newRow("send: nothing") << "send" << true << QStringList{} << noURLs;
+        QTest::newRow("send: no main window yet") << "send" << false << QStringList{"file:///tmp/a.plist"}
+                                                  << QStringLiteral("Failed to prepare app parts.");
+        QTest::newRow("send: the pasteboard is read first") << "send" << false << QStringList{"https://x/a"}
+                                                            << noURLs;
+        QTest::newRow("send: files") << "send" << true << QStringList{"FILE"} << QStringLiteral("untouched");
+        QTest::newRow("view: only web addresses") << "view" << true << QStringList{"https://example.com/a.plist"}
+                                                  << noURLs;
+        QTest::newRow("view: nothing") << "view" << false << QStringList{} << noURLs;
+        QTest::newRow("view: needs no main window") << "view" << false << QStringList{"FILE"}
+                                                    << QStringLiteral("untouched");
+    }
+
+    void servicesRefuseWhatTheyCannotServe() {
+        QFETCH(QString, service);
+        QFETCH(bool, launched);
+        QFETCH(QStringList, pasteboard);
+        QFETCH(QString, error);
+
+        const QString file = makePlistFile(*_files, QStringLiteral("Sent.plist")).toString();
+        pasteboard.replaceInStrings(QStringLiteral("FILE"), file);
+        AppDelegate delegate;
+        if (launched)
+            delegate.applicationDidFinishLaunching();
+        QString message = QStringLiteral("untouched");
+        if (service == QLatin1String("send"))
+            delegate.sendToCorvane(pasteboard, &message);
+        else
+            delegate.openInPlistPlainTextViewer(pasteboard, &message);
+        QCOMPARE(message, error);
+        // Without an out-parameter a failure is simply dropped.
+        if (service == QLatin1String("send"))
+            delegate.sendToCorvane(pasteboard, nullptr);
+        else
+            delegate.openInPlistPlainTextViewer(pasteboard, nullptr);
+
+        const bool served = error == QLatin1String("untouched");
+        if (service == QLatin1String("view"))
+            QCOMPARE(delegate.plainTextViewerWindowControllers().size(), served ? 1 : 0);
+        else if (launched)
+            QCOMPARE(delegate.mainViewController()->plistFiles().size(), served ? 1 : 0);
+    }
+
+    void oneViewerPerURLReleasedWhenItsWindowCloses() {
+        AppDelegate delegate;
+        const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
+        const QUrl b = makePlistFile(*_files, QStringLiteral("b.plist"));
+        const QString linkPath = _files->filePath(QStringLiteral("link.plist"));
+        QVERIFY(QFile::link(a.toLocalFile(), linkPath));
+        const QUrl link = QUrl::fromLocalFile(linkPath);
+
+        delegate.openInPlistPlainTextViewer({a.toString(), b.toString(), a.toString(), link.toString()}, nullptr);
+        const auto viewers = delegate.plainTextViewerWindowControllers();
+        QCOMPARE(viewers.size(), 3); // a symbolic link is a URL of its own
+        QCOMPARE(viewers[0]->plistURL(), a);
+        QCOMPARE(viewers[1]->plistURL(), b);
+        QCOMPARE(viewers[2]->plistURL(), link);
+        for (auto *viewer : viewers) {
+            QVERIFY(viewer->window()->isVisible());
+            QCOMPARE(viewer->delegate(), &delegate);
+        }
+
+        // Asking again brings the same window forward.
+        viewers[0]->window()->showMinimized();
+        delegate.showPlistPlainTextViewerForURL(a);
+        QCOMPARE(delegate.plainTextViewerWindowControllers(), viewers);
+        QVERIFY(!viewers[0]->window()->isMinimized());
+
+        QPointer<PlistPlainTextViewerWindowController> closed = viewers[1];
+        closed->window()->close();
+        QCOMPARE(delegate.plainTextViewerWindowControllers(), (QList{viewers[0], viewers[2]}));
+        QTRY_VERIFY(closed.isNull());
+
+        delegate.showPlistPlainTextViewerForURL(b);
+        QCOMPARE(delegate.plainTextViewerWindowControllers().size(), 3);
+        QCOMPARE(delegate.plainTextViewerWindowControllers().constLast()->plistURL(), b);
+    }
+
+    void viewerThatFailsToLoadLeavesTheList() {
+        ModalAlertRecorder alerts;
+        AppDelegate delegate;
+        delegate.showPlistPlainTextViewerForURL(QUrl::fromLocalFile(_files->filePath(QStringLiteral("gone.plist"))));
+        QPointer<PlistPlainTextViewerWindowController> viewer = delegate.plainTextViewerWindowControllers().value(0);
+        QVERIFY(viewer);
+        QTRY_VERIFY(delegate.plainTextViewerWindowControllers().isEmpty());
+        QTRY_VERIFY(viewer.isNull());
+        QCOMPARE(alerts.alerts.size(), 1);
+    }
+
+    void openInViewerOpensEachChosenFile() {
+        AppDelegate delegate;
+        const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
+        const QUrl b = makePlistFile(*_files, QStringLiteral("b.plist"));
+        QList<QUrl> answer{b, a};
+        int panelsShown = 0;
+        delegate.setViewerOpenPanelRunner([&](QWidget *) {
+            ++panelsShown;
+            return answer;
+        });
+        delegate.openInViewerAction()->trigger();
+        QCOMPARE(panelsShown, 1);
+        QCOMPARE(delegate.plainTextViewerWindowControllers().size(), 2);
+        QCOMPARE(delegate.plainTextViewerWindowControllers()[0]->plistURL(), b);
+        QCOMPARE(delegate.plainTextViewerWindowControllers()[1]->plistURL(), a);
+
+        answer.clear(); // cancelled
+        delegate.openPlistFileInPlainTextViewer();
+        QCOMPARE(panelsShown, 2);
+        QCOMPARE(delegate.plainTextViewerWindowControllers().size(), 2);
+    }
+
+    void viewerPanelOffersPropertyListsOnly() {
+        std::unique_ptr<QFileDialog> panel(ViewerOpenPanel::makePlistViewerOpenPanel(nullptr));
+        QCOMPARE(panel->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(panel->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(panel->nameFilters(), QStringList{QStringLiteral("Property Lists (*.plist)")});
+        QCOMPARE(panel->windowModality(), Qt::ApplicationModal);
+
+        // The real dialog, answered by a person stand-in.
+        const QUrl a = makePlistFile(*_files, QStringLiteral("chosen.plist"));
+        makePlistFile(*_files, QStringLiteral("other.plist"));
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            dialog->setDirectory(_files->path());
+            dialog->selectFile(QStringLiteral("chosen.plist"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answer.start(10);
+        QCOMPARE(ViewerOpenPanel::runPlistViewerOpenPanel(nullptr), QList<QUrl>{a});
+
+        answer.disconnect(this);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        answer.start(10);
+        QVERIFY(ViewerOpenPanel::runPlistViewerOpenPanel(nullptr).isEmpty());
+    }
+
+    void preferencesWindowIsMadeOnceAndKept() {
+        AppDelegate delegate;
+        QVERIFY(!delegate.preferencesWindowController());
+        delegate.preferencesAction()->trigger();
+        PreferencesWindow *window = delegate.preferencesWindowController();
+        QVERIFY(window && window->isVisible());
+        window->close();
+        QVERIFY(!window->isVisible());
+        delegate.showPreferencesWindow();
+        QCOMPARE(delegate.preferencesWindowController(), window);
+        QVERIFY(window->isVisible());
+    }
+
+    void applicationShortcutsWorkInViewerWindows() {
+        AppDelegate delegate;
+        delegate.showPlistPlainTextViewerForURL(makePlistFile(*_files, QStringLiteral("a.plist")));
+        QWidget *viewerWindow = delegate.plainTextViewerWindowControllers().constFirst()->window();
+        viewerWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewerWindow));
+        QTest::keyClick(viewerWindow, Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(delegate.preferencesWindowController());
+        QVERIFY(delegate.preferencesWindowController()->isVisible());
+    }
+
+private:
+    QTemporaryDir _settings;
+    std::optional<QTemporaryDir> _files;
+};
+
+QTEST_MAIN(tst_AppDelegate)
+#include "tst_AppDelegate.moc"

@@ -1,0 +1,201 @@
+#include "AppDelegate.h"
+#include "AppTestSupport.h"
+#include "CorvaneApplicationService.h"
+#include "GdbusClient.h"
+
+#include "mainwindow/CorvaneMainWindow.h"
+#include "viewer/PlistPlainTextViewerWindow.h"
+#include "viewer/PlistPlainTextViewerWindowController.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTest>
+
+using namespace corvane;
+
+// Corvane as other programs meet it: the real delegate behind its D-Bus
+// object on a private session bus, called by gdbus and by a second `corvane`.
+class tst_CorvaneDBus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_settings.isValid());
+        isolateSettings(_settings);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), "needs a session bus: run under dbus-run-session");
+        _delegate.emplace();
+        _delegate->applicationDidFinishLaunching();
+        _service.emplace(*_delegate);
+        QVERIFY(bus.registerObject(CorvaneApplicationService::objectPath, &*_service,
+                                   QDBusConnection::ExportScriptableSlots));
+        QVERIFY(bus.registerService(CorvaneApplicationService::serviceName));
+    }
+
+    void init() {
+        _files.emplace();
+        QVERIFY(_files->isValid());
+        content()->clearFilesAction();
+        content()->setIsConvertingPlistFilesOperationInProgress(false);
+    }
+
+    void openAddsFilesToTheList() {
+        const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
+        const QUrl b = makePlistFile(*_files, QStringLiteral("My b.plist"));
+        const GdbusReply reply =
+            callGdbus(QStringLiteral("Open"),
+                      {gvariantStringArray({b.toString(QUrl::FullyEncoded), "https://example.com/x.plist",
+                                            a.toString(QUrl::FullyEncoded)}),
+                       QStringLiteral("{}")});
+        QCOMPARE(reply.exitCode, 0);
+        QCOMPARE(queuedURLs(content()), (QList<QUrl>{b, a}));
+    }
+
+    void servicesRefuseWithTheirMessages_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("Open: web address only")
+            << QStringLiteral("Open") << QStringList{"['https://example.com/Info.plist']", "{}"};
+        QTest::newRow("Open: nothing") << QStringLiteral("Open") << QStringList{"@as []", "{}"};
+        QTest::newRow("view: web address only")
+            << QStringLiteral("ActivateAction") << QStringList{"view", "[<['https://example.com/a.plist']>]", "{}"};
+        QTest::newRow("view: no parameter") << QStringLiteral("ActivateAction") << QStringList{"view", "@av []", "{}"};
+    }
+
+    void servicesRefuseWithTheirMessages() {
+        QFETCH(QString, method);
+        QFETCH(QStringList, arguments);
+        const int viewers = _delegate->plainTextViewerWindowControllers().size();
+        const GdbusReply reply = callGdbus(method, arguments);
+        QVERIFY(reply.exitCode != 0);
+        QVERIFY2(reply.standardError.endsWith(QStringLiteral(
+                     "com.corvane.Corvane.Error.Failed: Failed to get file urls off the pasteboard.")),
+                 qPrintable(reply.standardError));
+        QVERIFY(content()->plistFiles().isEmpty());
+        QCOMPARE(_delegate->plainTextViewerWindowControllers().size(), viewers);
+    }
+
+    void filesSentDuringAConversionWaitForItsEnd() {
+        const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
+        const QUrl b = makePlistFile(*_files, QStringLiteral("b.plist"));
+        const QUrl c = makePlistFile(*_files, QStringLiteral("c.plist"));
+        content()->setIsConvertingPlistFilesOperationInProgress(true);
+        QCOMPARE(callGdbus(QStringLiteral("Open"), {gvariantStringArray({c.toString()}), "{}"}).exitCode, 0);
+        QCOMPARE(callGdbus(QStringLiteral("Open"), {gvariantStringArray({a.toString(), b.toString()}), "{}"}).exitCode,
+                 0);
+        QVERIFY(content()->plistFiles().isEmpty());
+        content()->setIsConvertingPlistFilesOperationInProgress(false);
+        QCOMPARE(queuedURLs(content()), (QList<QUrl>{c, a, b}));
+    }
+
+    void viewActionOpensOneViewerPerFile() {
+        const QUrl a = makePlistFile(*_files, QStringLiteral("view-a.plist"));
+        const QUrl b = makePlistFile(*_files, QStringLiteral("view-b.plist"));
+        const GdbusReply reply =
+            callGdbus(QStringLiteral("ActivateAction"),
+                      {"view", "[<" + gvariantStringArray({a.toString(), b.toString(), a.toString()}) + ">]", "{}"});
+        QCOMPARE(reply.exitCode, 0);
+        QList<QUrl> viewed;
+        for (const auto *viewer : _delegate->plainTextViewerWindowControllers())
+            viewed << viewer->plistURL();
+        QCOMPARE(viewed, (QList<QUrl>{a, b}));
+        for (auto *viewer : _delegate->plainTextViewerWindowControllers())
+            viewer->window()->close();
+        QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
+    }
+
+    void activateShowsTheClosedMainWindow() {
+        CorvaneMainWindow *window = _delegate->mainWindowController();
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(callGdbus(QStringLiteral("Activate"), {"{}"}).exitCode, 0);
+        QVERIFY(window->isVisible());
+        QVERIFY(!_delegate->showCorvaneWindowMenuItem()->isVisible());
+    }
+
+    // A second `corvane` hands its request to this one and exits 0.
+    void secondLaunchForwardsToTheRunningCorvane_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expect"); // list, viewer, window, error
+
+        QTest::newRow("files join the list") << QStringList{"FILE"} << 0 << "list";
+        QTest::newRow("--view opens viewers") << QStringList{"--view", "FILE"} << 0 << "viewer";
+        QTest::newRow("no files shows the main window") << QStringList{} << 0 << "window";
+        QTest::newRow("no file URL is an error") << QStringList{"https://example.com/a.plist"} << 1 << "error";
+    }
+
+    void secondLaunchForwardsToTheRunningCorvane() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expect);
+
+        // A relative path, resolved against the second start's working directory.
+        makePlistFile(*_files, QStringLiteral("Second Start.plist"));
+        arguments.replaceInStrings(QStringLiteral("FILE"), QStringLiteral("Second Start.plist"));
+        const QUrl file = QUrl::fromLocalFile(_files->filePath(QStringLiteral("Second Start.plist")));
+        _delegate->mainWindowController()->close();
+
+        QProcess second;
+        second.setWorkingDirectory(_files->path());
+        QSignalSpy finished(&second, &QProcess::finished);
+        second.start(QStringLiteral(CORVANE_BIN_DIR "/corvane"), arguments);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), exitCode);
+
+        if (expect == QLatin1String("list")) {
+            QCOMPARE(queuedURLs(content()), QList<QUrl>{file});
+            // Files join the list; the window stays as it was.
+            QVERIFY(!_delegate->mainWindowController()->isVisible());
+        } else if (expect == QLatin1String("viewer")) {
+            QCOMPARE(_delegate->plainTextViewerWindowControllers().size(), 1);
+            QCOMPARE(_delegate->plainTextViewerWindowControllers().constFirst()->plistURL(), file);
+            _delegate->plainTextViewerWindowControllers().constFirst()->window()->close();
+        } else if (expect == QLatin1String("window")) {
+            QVERIFY(_delegate->mainWindowController()->isVisible());
+        } else {
+            QVERIFY2(second.readAllStandardError().contains("corvane: Failed to get file urls off the pasteboard."),
+                     "the error names what went wrong");
+            QVERIFY(content()->plistFiles().isEmpty());
+        }
+        QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
+    }
+
+    // Last: this process gives up the name, and a real first Corvane takes it.
+    void firstCorvaneOwnsTheNameAndQuitsOnRequest() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.unregisterService(CorvaneApplicationService::serviceName));
+        bus.unregisterObject(CorvaneApplicationService::objectPath);
+
+        QProcess first;
+        QSignalSpy finished(&first, &QProcess::finished);
+        first.start(QStringLiteral(CORVANE_BIN_DIR "/corvane"));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(CorvaneApplicationService::serviceName), 30000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
+        QCOMPARE(callGdbus(QStringLiteral("Open"), {gvariantStringArray({a.toString()}), "{}"}).exitCode, 0);
+        QCOMPARE(callGdbus(QStringLiteral("Activate"), {"{}"}).exitCode, 0);
+        QCOMPARE(callGdbus(QStringLiteral("ActivateAction"), {"quit", "@av []", "{}"}).exitCode, 0);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    void cleanupTestCase() {
+        _service.reset();
+        _delegate.reset();
+    }
+
+private:
+    CorvaneMainViewController *content() const { return _delegate->mainViewController(); }
+
+    QTemporaryDir _settings;
+    std::optional<QTemporaryDir> _files;
+    std::optional<AppDelegate> _delegate;
+    std::optional<CorvaneApplicationService> _service;
+};
+
+QTEST_MAIN(tst_CorvaneDBus)
+#include "tst_CorvaneDBus.moc"
