@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -76,6 +77,8 @@ void PlistPlainTextViewerWindowController::fontSizeSliderAction(QSlider *sender)
     // Only the size changes; family and face stay.
     font.setPointSizeF(double(sender->value()));
     text->setFont(font);
+    // Property lists are indented with tabs; four columns keep deep nesting on screen.
+    text->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
 }
 
 void PlistPlainTextViewerWindowController::_doLoadText() {
