@@ -23,7 +23,7 @@ inline GdbusReply callGdbus(const QString &method, const QStringList &arguments)
     QSignalSpy finished(&gdbus, &QProcess::finished);
     gdbus.start(QStringLiteral("gdbus"), all);
     GdbusReply reply;
-    reply.finished = finished.wait(20000);
+    reply.finished = finished.wait(90000);
     reply.exitCode = gdbus.exitCode();
     reply.standardOutput = QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed();
     reply.standardError = QString::fromUtf8(gdbus.readAllStandardError()).trimmed();

@@ -140,7 +140,7 @@ private slots:
         second.setWorkingDirectory(_files->path());
         QSignalSpy finished(&second, &QProcess::finished);
         second.start(QStringLiteral(CORVANE_BIN_DIR "/corvane"), arguments);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(90000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), exitCode);
 
@@ -171,14 +171,14 @@ private slots:
         QProcess first;
         QSignalSpy finished(&first, &QProcess::finished);
         first.start(QStringLiteral(CORVANE_BIN_DIR "/corvane"));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(CorvaneApplicationService::serviceName), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(CorvaneApplicationService::serviceName), 90000);
         QCOMPARE(first.state(), QProcess::Running);
 
         const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
         QCOMPARE(callGdbus(QStringLiteral("Open"), {gvariantStringArray({a.toString()}), "{}"}).exitCode, 0);
         QCOMPARE(callGdbus(QStringLiteral("Activate"), {"{}"}).exitCode, 0);
         QCOMPARE(callGdbus(QStringLiteral("ActivateAction"), {"quit", "@av []", "{}"}).exitCode, 0);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(90000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
     }

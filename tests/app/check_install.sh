@@ -1,0 +1,53 @@
+#!/bin/sh
+# Installs the build into a scratch prefix and checks the desktop integration:
+# every file in place, entries that the desktop's own validator accepts, the
+# programs named by their installed path, and MIME types that tell XML and
+# binary property lists apart by content.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in \
+    bin/corvane \
+    share/applications/com.corvane.Corvane.desktop \
+    share/applications/com.corvane.Corvane.Viewer.desktop \
+    share/dbus-1/services/com.corvane.Corvane.service \
+    share/mime/packages/com.corvane.Corvane.xml \
+    share/icons/hicolor/scalable/apps/com.corvane.Corvane.svg; do
+  [ -f "$prefix/$file" ] || fail "missing $file"
+done
+
+main="$prefix/share/applications/com.corvane.Corvane.desktop"
+viewer="$prefix/share/applications/com.corvane.Corvane.Viewer.desktop"
+service="$prefix/share/dbus-1/services/com.corvane.Corvane.service"
+desktop-file-validate "$main" "$viewer" | grep -v ': hint:' | grep . && fail "desktop entries do not validate"
+grep -qx 'DBusActivatable=true' "$main" || fail "main entry is not D-Bus activatable"
+grep -qx "Exec=$prefix/bin/corvane %U" "$main" || fail "main entry does not start the installed corvane"
+grep -qx 'MimeType=application/x-plist;application/x-bplist;text/csv;text/tab-separated-values;' "$main" \
+  || fail "main entry does not open plists and CSV"
+grep -qx 'NoDisplay=true' "$viewer" || fail "viewer entry is shown in menus"
+grep -qx "Exec=$prefix/bin/corvane --view %U" "$viewer" || fail "viewer entry does not ask for viewers"
+grep -qx 'Name=com.corvane.Corvane' "$service" || fail "service file names another bus name"
+grep -qx "Exec=$prefix/bin/corvane" "$service" || fail "service file does not start the installed corvane"
+
+# The MIME package on top of the system's, then ask GIO what sample files are.
+mime="$prefix/mime-check"
+mkdir -p "$mime/mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$prefix/share/mime/packages/com.corvane.Corvane.xml" \
+  "$mime/mime/packages/"
+update-mime-database "$mime/mime" 2>/dev/null
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0"><dict/></plist>\n' \
+  > "$mime/xml.plist"
+printf 'bplist00\320\010\000\000\000\000\000\000\001\001\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\011' \
+  > "$mime/binary.plist"
+type_of() {
+  XDG_DATA_DIRS="$mime" XDG_DATA_HOME="$mime/none" gio info -a standard::content-type "$1" \
+    | sed -n 's/.*standard::content-type: //p'
+}
+[ "$(type_of "$mime/xml.plist")" = application/x-plist ] || fail "XML plist is $(type_of "$mime/xml.plist")"
+[ "$(type_of "$mime/binary.plist")" = application/x-bplist ] || fail "binary plist is $(type_of "$mime/binary.plist")"
+echo "check_install: all in place"
