@@ -1,0 +1,196 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane::plutil {
+
+namespace {
+
+std::string reason(const char *what, int error) { return std::string(what) + ": " + std::strerror(error); }
+
+std::string folderOf(const std::string &path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// What the new file must look like, and where it goes.
+struct Target {
+    std::string path;  // symbolic links resolved
+    bool exists = false;
+    struct stat status {};
+};
+
+std::optional<std::string> resolveTarget(const std::string &path, Target &target) {
+    target.path = path;
+    struct stat linkStatus {};
+    if (::lstat(path.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode)) {
+        char *real = ::realpath(path.c_str(), nullptr);
+        if (!real) return reason("cannot follow the symbolic link", errno);
+        target.path = real;
+        std::free(real);
+    }
+    if (::stat(target.path.c_str(), &target.status) == 0) {
+        target.exists = true;
+        if (S_ISDIR(target.status.st_mode)) return std::string("is a folder, not a file");
+        // Replacing a device or a pipe by rename would swap out the node itself.
+        if (!S_ISREG(target.status.st_mode)) return std::string("is not a regular file");
+        // Rename would replace a read-only file too; its owner made it
+        // read-only so that it stays as it is.
+        if (::access(target.path.c_str(), W_OK) != 0) return reason("cannot write", errno);
+    } else if (errno != ENOENT) {
+        return reason("cannot write", errno);
+    }
+    return std::nullopt;
+}
+
+// A temporary being filled; removes its name (if any) unless committed.
+class Temporary {
+public:
+    ~Temporary() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!name_.empty()) ::unlink(name_.c_str());
+    }
+    int fd() const { return fd_; }
+
+    // Returns false with errno set when the system or file system offers no
+    // unnamed temporaries.
+    bool openUnnamed([[maybe_unused]] const std::string &folder) {
+#ifdef O_TMPFILE
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        return fd_ >= 0;
+#else
+        errno = EOPNOTSUPP;
+        return false;
+#endif
+    }
+
+    bool openNamed(const std::string &folder, const std::string &name) {
+        std::string pattern = folder + "/." + name + ".XXXXXX";
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) return false;
+        name_ = std::move(pattern);
+        return true;
+    }
+
+    // Gives an unnamed temporary a hidden name beside the target, so that it
+    // can be renamed over it.
+    bool linkInto(const std::string &folder, const std::string &name) {
+        if (!name_.empty()) return true;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+                                    std::to_string(attempt);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                name_ = std::move(candidate);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+    bool renameTo(const std::string &path) {
+        if (::rename(name_.c_str(), path.c_str()) != 0) return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+// One attempt; `unnamedUnavailable` tells the caller to retry with a named
+// temporary.
+std::optional<std::string> writeThrough(const Target &target, std::string_view bytes, TemporaryFile kind,
+                                        bool &unnamedUnavailable) {
+    const std::string folder = folderOf(target.path);
+    const std::string name = nameOf(target.path);
+    Temporary temporary;
+    if (kind == TemporaryFile::Unnamed) {
+        if (!temporary.openUnnamed(folder)) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+                unnamedUnavailable = true;
+                return std::nullopt;
+            }
+            return reason("cannot create a temporary file beside it", errno);
+        }
+    } else if (!temporary.openNamed(folder, name)) {
+        return reason("cannot create a temporary file beside it", errno);
+    }
+    if (!writeAll(temporary.fd(), bytes)) return reason("cannot write", errno);
+
+    const mode_t mode = target.exists ? (target.status.st_mode & 07777) : (0666 & ~currentUmask());
+    if (target.exists) {
+        // Keeps the owner when allowed (as root, or to another group of ours);
+        // otherwise the file becomes ours, as with any editor's save.
+        [[maybe_unused]] const int ignored = ::fchown(temporary.fd(), target.status.st_uid, target.status.st_gid);
+    }
+    if (::fchmod(temporary.fd(), mode) != 0) return reason("cannot set the permissions", errno);
+    // Flushed before the rename: after a crash the target holds the old
+    // bytes or the new, never an empty file whose blocks were not yet written.
+    if (::fsync(temporary.fd()) != 0) return reason("cannot write", errno);
+    if (!temporary.linkInto(folder, name)) {
+        // Without /proc an unnamed file cannot be given a name; start again
+        // with a named one.
+        if (errno == ENOENT || errno == EOPNOTSUPP) {
+            unnamedUnavailable = true;
+            return std::nullopt;
+        }
+        return reason("cannot create a temporary file beside it", errno);
+    }
+    if (!temporary.close()) return reason("cannot write", errno);
+    if (!temporary.renameTo(target.path)) return reason("cannot replace the file", errno);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
+                                               TemporaryFile temporary) {
+    Target target;
+    if (auto refused = resolveTarget(path, target)) return refused;
+    bool unnamedUnavailable = false;
+    auto failure = writeThrough(target, bytes, temporary, unnamedUnavailable);
+    if (unnamedUnavailable) return writeThrough(target, bytes, TemporaryFile::Named, unnamedUnavailable);
+    return failure;
+}
+
+}  // namespace corvane::plutil

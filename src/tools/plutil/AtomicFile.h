@@ -1,0 +1,31 @@
+// Writing a file so that it is always whole: readers, a crash of this
+// process or a kill see either the old contents or the new, never a part.
+//
+// The bytes go to a temporary file in the same folder (so the final rename
+// stays within one file system), are flushed to the disk, and the temporary
+// then replaces the target by rename. Where the system allows, the temporary
+// has no name until it is complete (Linux O_TMPFILE), so not even a kill
+// leaves it behind; elsewhere it is a hidden ".NAME.XXXXXX" beside the
+// target, removed on every failure this process sees.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::plutil {
+
+enum class TemporaryFile {
+    Unnamed,  // O_TMPFILE when the system and the file system support it, else Named
+    Named,    // always a named temporary
+};
+
+// Replaces (or creates) the file at path with bytes. An existing file keeps
+// its permission bits (and, where allowed, its owner); a new file gets
+// 0666 less the umask. A symbolic link is followed: the file it points to is
+// replaced and the link stays. Returns nothing on success, otherwise why it
+// failed (the target is then untouched).
+std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
+                                               TemporaryFile temporary = TemporaryFile::Unnamed);
+
+}  // namespace corvane::plutil

@@ -1,0 +1,246 @@
+#include "CommandLine.h"
+
+#include <string_view>
+
+namespace corvane::plutil {
+
+const char kUsageText[] =
+    "usage: corvane-plutil [command] [options] file...\n"
+    "\n"
+    "Reads property lists in XML, binary, OpenStep or JSON form. A file named \"-\"\n"
+    "is standard input; after \"--\" every argument is a file.\n"
+    "\n"
+    "Commands (-lint when none is given):\n"
+    "  -lint                        check that each file is a valid property list\n"
+    "  -p                           print each file for people to read\n"
+    "  -convert FORMAT              rewrite each file in FORMAT: xml1, binary1 or json\n"
+    "  -extract KEYPATH FORMAT      write the value at KEYPATH in FORMAT (xml1, binary1,\n"
+    "                               json, or raw: a scalar as text) to standard output\n"
+    "  -type KEYPATH                print the type of the value at KEYPATH\n"
+    "  -insert KEYPATH -TYPE VALUE  add a value at KEYPATH (the key must be new)\n"
+    "  -replace KEYPATH -TYPE VALUE set the value at KEYPATH (new or existing)\n"
+    "  -remove KEYPATH              remove the value at KEYPATH\n"
+    "  -create FORMAT               write an empty dictionary in FORMAT\n"
+    "  -help                        show this text\n"
+    "\n"
+    "Value types for -insert and -replace:\n"
+    "  -bool YES|NO|true|false   -integer N (decimal or 0x hex)   -float N   -string TEXT\n"
+    "  -date 2024-02-29T13:05:09Z   -data BASE64   -xml PLIST   -json JSON\n"
+    "  -array, -dictionary (empty; no VALUE)\n"
+    "\n"
+    "Options:\n"
+    "  -o PATH          write the result to PATH instead of the file (\"-\": standard output)\n"
+    "  -e EXT           -convert: keep the file and write the result beside it, with EXT\n"
+    "                   as its extension\n"
+    "  -r               JSON output indented, with sorted keys\n"
+    "  -json-fallback   JSON output writes dates as ISO 8601 text, data as base64 and\n"
+    "                   UIDs as integers, instead of failing\n"
+    "  -s               print nothing on success\n"
+    "  -n               no newline after a raw value\n"
+    "  -expect TYPE     -extract, -type: fail unless the value is of TYPE (bool, integer,\n"
+    "                   float, string, date, data, array, dictionary, uid)\n"
+    "  -append          -insert, -replace: append the value to the array at KEYPATH\n"
+    "\n"
+    "Key paths separate keys with \".\" (write \"\\.\" for a dot inside a key); a number\n"
+    "indexes an array. Results are written atomically. The exit status is 0 when\n"
+    "every file succeeded and 1 otherwise.\n";
+
+namespace {
+
+using Error = CommandLineError;
+
+const char *verbName(Verb verb) {
+    switch (verb) {
+    case Verb::Lint: return "-lint";
+    case Verb::Print: return "-p";
+    case Verb::Convert: return "-convert";
+    case Verb::Extract: return "-extract";
+    case Verb::Type: return "-type";
+    case Verb::Insert: return "-insert";
+    case Verb::Replace: return "-replace";
+    case Verb::Remove: return "-remove";
+    case Verb::Create: return "-create";
+    case Verb::Help: return "-help";
+    }
+    return "?";
+}
+
+std::optional<Verb> verbNamed(std::string_view arg) {
+    if (arg == "-lint") return Verb::Lint;
+    if (arg == "-p") return Verb::Print;
+    if (arg == "-convert") return Verb::Convert;
+    if (arg == "-extract") return Verb::Extract;
+    if (arg == "-type") return Verb::Type;
+    if (arg == "-insert") return Verb::Insert;
+    if (arg == "-replace") return Verb::Replace;
+    if (arg == "-remove") return Verb::Remove;
+    if (arg == "-create") return Verb::Create;
+    if (arg == "-help" || arg == "-h" || arg == "--help") return Verb::Help;
+    return std::nullopt;
+}
+
+class Parser {
+public:
+    Parser(int argc, const char *const *argv) : argc_(argc), argv_(argv) {}
+
+    std::variant<CommandLine, CommandLineError> parse() {
+        bool verbGiven = false;
+        for (index_ = 1; index_ < argc_; ++index_) {
+            const std::string_view arg = argv_[index_];
+            if (arg == "--") {
+                for (++index_; index_ < argc_; ++index_) line_.files.emplace_back(argv_[index_]);
+                break;
+            }
+            if (arg.size() < 2 || arg[0] != '-') {
+                line_.files.emplace_back(arg);
+                continue;
+            }
+            if (const auto verb = verbNamed(arg)) {
+                if (verbGiven)
+                    return Error{std::string("one command at a time: ") + verbName(line_.verb) + " and " +
+                                 std::string(arg)};
+                verbGiven = true;
+                line_.verb = *verb;
+                if (auto error = readVerbArguments()) return *error;
+                continue;
+            }
+            if (auto error = readOption(arg)) return *error;
+        }
+        if (auto error = check()) return *error;
+        return std::move(line_);
+    }
+
+private:
+    // The argument after the current one, for `what`.
+    std::optional<std::string_view> next() {
+        if (index_ + 1 >= argc_) return std::nullopt;
+        return std::string_view(argv_[++index_]);
+    }
+
+    static std::optional<Error> missing(const char *what) { return Error{std::string(what)}; }
+
+    std::optional<Error> readFormat(bool rawAllowed) {
+        const auto name = next();
+        const std::string expected = rawAllowed ? "xml1, binary1, json or raw" : "xml1, binary1 or json";
+        if (!name) return Error{std::string(verbName(line_.verb)) + " needs a format (" + expected + ")"};
+        if (rawAllowed && *name == "raw") {
+            line_.raw = true;
+            return std::nullopt;
+        }
+        line_.format = plist::writableFormatNamed(*name);
+        if (!line_.format) return Error{"unknown format \"" + std::string(*name) + "\" (use " + expected + ")"};
+        return std::nullopt;
+    }
+
+    std::optional<Error> readKeyPath() {
+        const auto path = next();
+        if (!path) return Error{std::string(verbName(line_.verb)) + " needs a key path"};
+        line_.keyPath = *path;
+        return std::nullopt;
+    }
+
+    std::optional<Error> readValue() {
+        const auto flag = next();
+        const std::string verb = verbName(line_.verb);
+        if (!flag) return Error{verb + " needs a value type (-bool, -integer, -float, -string, -date, -data, "
+                                       "-xml, -json, -array or -dictionary) and a value"};
+        const auto kind = valueKindForFlag(*flag);
+        if (!kind) return Error{"unknown value type \"" + std::string(*flag) + "\" for " + verb};
+        std::string_view text;
+        if (valueKindTakesText(*kind)) {
+            const auto given = next();
+            if (!given) return Error{verb + " " + std::string(*flag) + " needs a value"};
+            text = *given;
+        }
+        auto value = parseValueArgument(*kind, text);
+        if (!value) return Error{value.error().message};
+        line_.value = std::move(value).value();
+        return std::nullopt;
+    }
+
+    std::optional<Error> readVerbArguments() {
+        switch (line_.verb) {
+        case Verb::Convert:
+        case Verb::Create: return readFormat(false);
+        case Verb::Extract:
+            if (auto error = readKeyPath()) return error;
+            return readFormat(true);
+        case Verb::Type:
+        case Verb::Remove: return readKeyPath();
+        case Verb::Insert:
+        case Verb::Replace:
+            if (auto error = readKeyPath()) return error;
+            return readValue();
+        case Verb::Lint:
+        case Verb::Print:
+        case Verb::Help: return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Error> readOption(std::string_view arg) {
+        if (arg == "-s") {
+            line_.silent = true;
+        } else if (arg == "-r") {
+            line_.prettyJson = true;
+        } else if (arg == "-n") {
+            line_.noNewline = true;
+        } else if (arg == "-append") {
+            line_.append = true;
+        } else if (arg == "-json-fallback") {
+            line_.jsonFallback = true;
+        } else if (arg == "-o") {
+            const auto path = next();
+            if (!path || path->empty()) return missing("-o needs a path (\"-\" for standard output)");
+            line_.outputPath = std::string(*path);
+        } else if (arg == "-e") {
+            const auto given = next();
+            if (!given) return missing("-e needs an extension");
+            std::string_view extension = *given;
+            if (!extension.empty() && extension[0] == '.') extension.remove_prefix(1);
+            if (extension.empty() || extension.find('/') != std::string_view::npos ||
+                extension.find('\0') != std::string_view::npos)
+                return Error{"-e needs an extension without \"/\", such as json"};
+            line_.extension = std::string(extension);
+        } else if (arg == "-expect") {
+            const auto name = next();
+            if (!name) return missing("-expect needs a type");
+            line_.expectedType = typeNamed(*name);
+            if (!line_.expectedType)
+                return Error{"unknown type \"" + std::string(*name) +
+                             "\" for -expect (use bool, integer, float, string, date, data, array, dictionary "
+                             "or uid)"};
+        } else {
+            return Error{"unknown option \"" + std::string(arg) + "\" (see -help)"};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Error> check() const {
+        const Verb verb = line_.verb;
+        if (verb == Verb::Help) return std::nullopt;
+        if (line_.files.empty()) return Error{"no files given (see -help)"};
+        if (line_.outputPath && *line_.outputPath != "-" && line_.files.size() > 1)
+            return Error{"-o PATH takes one file; with several files the results would overwrite each other"};
+        if (line_.outputPath && line_.extension) return Error{"-o and -e cannot be used together"};
+        if (line_.extension && verb != Verb::Convert) return Error{"-e works with -convert only"};
+        if (line_.expectedType && verb != Verb::Extract && verb != Verb::Type)
+            return Error{"-expect works with -extract and -type only"};
+        if (line_.append && verb != Verb::Insert && verb != Verb::Replace)
+            return Error{"-append works with -insert and -replace only"};
+        return std::nullopt;
+    }
+
+    int argc_;
+    const char *const *argv_;
+    int index_ = 1;
+    CommandLine line_;
+};
+
+}  // namespace
+
+std::variant<CommandLine, CommandLineError> parseCommandLine(int argc, const char *const *argv) {
+    return Parser(argc, argv).parse();
+}
+
+}  // namespace corvane::plutil

@@ -1,0 +1,54 @@
+// The command line of corvane-plutil, parsed into what to do. Follows the
+// macOS plutil command line: one verb (-lint when none), options anywhere,
+// then the files ("-" is standard input; after "--" everything is a file).
+#pragma once
+
+#include "ValueArgument.h"
+#include "plist/Format.h"
+#include "plist/Value.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corvane::plutil {
+
+enum class Verb { Lint, Print, Convert, Extract, Type, Insert, Replace, Remove, Create, Help };
+
+struct CommandLine {
+    Verb verb = Verb::Lint;
+
+    // -convert, -create, -extract: the output format. -extract may ask for
+    // "raw" instead (a scalar printed as text).
+    std::optional<plist::Format> format;
+    bool raw = false;
+
+    // -extract, -type, -insert, -replace, -remove.
+    std::string keyPath;
+    // -insert, -replace: the parsed value, and -append.
+    std::optional<plist::Value> value;
+    bool append = false;
+    // -expect TYPE for -extract and -type.
+    std::optional<plist::Type> expectedType;
+
+    bool silent = false;        // -s: nothing on standard output on success
+    bool prettyJson = false;    // -r
+    bool jsonFallback = false;  // -json-fallback: dates, data and UIDs become readable JSON
+    bool noNewline = false;     // -n: no newline after a raw value
+    std::optional<std::string> outputPath;  // -o PATH ("-" is standard output)
+    std::optional<std::string> extension;   // -e EXT
+    std::vector<std::string> files;
+};
+
+struct CommandLineError {
+    std::string message;
+};
+
+// Parses argv[1..argc). Never exits and prints nothing: the caller reports.
+std::variant<CommandLine, CommandLineError> parseCommandLine(int argc, const char *const *argv);
+
+// The text of -help.
+extern const char kUsageText[];
+
+}  // namespace corvane::plutil

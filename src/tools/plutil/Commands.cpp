@@ -1,0 +1,184 @@
+#include "Commands.h"
+
+#include "AtomicFile.h"
+#include "plist/Base64.h"
+#include "DateText.h"
+#include "InputFile.h"
+#include "OutputPath.h"
+#include "ReadablePrint.h"
+#include "plist/Codec.h"
+#include "plist/KeyPath.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace corvane::plutil {
+
+using plist::Format;
+using plist::Value;
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string displayName(const std::string &file) { return file == "-" ? "<stdin>" : file; }
+
+// One file's work. Each step reports its own failure and answers false.
+class FileCommand {
+public:
+    FileCommand(const CommandLine &line, const std::string &file) : line_(line), file_(file) {}
+
+    bool run() {
+        if (line_.verb == Verb::Create) return store(Value(plist::Dictionary{}), *line_.format);
+        if (!load()) return false;
+        switch (line_.verb) {
+        case Verb::Lint:
+            if (!line_.silent) return printOut(displayName(file_) + ": OK\n");
+            return true;
+        case Verb::Print: return printOut(printReadable(value_));
+        case Verb::Convert: return store(value_, *line_.format);
+        case Verb::Extract: return extract();
+        case Verb::Type: return type();
+        case Verb::Insert:
+        case Verb::Replace:
+        case Verb::Remove: return edit();
+        case Verb::Create:
+        case Verb::Help: break;
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string &where, const std::string &message) const {
+        const std::string text = where + ": " + message + "\n";
+        writeAll(STDERR_FILENO, text);
+        return false;
+    }
+    bool fail(const std::string &message) const { return fail(displayName(file_), message); }
+
+    bool printOut(std::string_view text) const {
+        if (!writeAll(STDOUT_FILENO, text))
+            return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+        return true;
+    }
+
+    bool load() {
+        auto input = readInput(file_);
+        if (auto *failure = std::get_if<ReadFailure>(&input)) return fail(failure->message);
+        auto read = plist::read(std::get<std::string>(input));
+        if (!read) return fail(read.error().describe());
+        value_ = std::move(read.value().value);
+        format_ = read.value().format;
+        return true;
+    }
+
+    // Serialises value and puts it where the command line says: -o, beside
+    // the file (-e), standard output (for standard input), or over the file.
+    bool store(const Value &value, Format format) const {
+        auto bytes = plist::write(value, format, plist::JsonOptions{line_.prettyJson, line_.jsonFallback});
+        if (!bytes) return fail(bytes.error().describe());
+        std::string destination = file_;
+        if (line_.outputPath) destination = *line_.outputPath;
+        else if (line_.extension && file_ != "-") destination = pathWithExtension(file_, *line_.extension);
+        if (destination == "-") return printOut(bytes.value());
+        if (auto failure = writeFileAtomically(destination, bytes.value())) return fail(destination, *failure);
+        return true;
+    }
+
+    const Value *lookUp() const {
+        auto found = plist::valueAt(value_, plist::KeyPath::parse(line_.keyPath));
+        if (!found) {
+            fail(found.error().describe());
+            return nullptr;
+        }
+        const Value *value = found.value();
+        if (line_.expectedType && value->type() != *line_.expectedType) {
+            fail("the value at \"" + line_.keyPath + "\" is of type " + std::string(plist::typeName(value->type())) +
+                 ", not " + std::string(plist::typeName(*line_.expectedType)));
+            return nullptr;
+        }
+        return value;
+    }
+
+    bool type() const {
+        const Value *value = lookUp();
+        if (!value) return false;
+        return printOut(std::string(plist::typeName(value->type())) + "\n");
+    }
+
+    bool extract() const {
+        const Value *value = lookUp();
+        if (!value) return false;
+        if (!line_.raw) {
+            // The extracted value goes to standard output unless -o names a
+            // file: extracting never overwrites the source.
+            auto bytes = plist::write(*value, *line_.format, plist::JsonOptions{line_.prettyJson, line_.jsonFallback});
+            if (!bytes) return fail(bytes.error().describe());
+            const std::string destination = line_.outputPath.value_or("-");
+            if (destination == "-") return printOut(bytes.value());
+            if (auto failure = writeFileAtomically(destination, bytes.value())) return fail(destination, *failure);
+            return true;
+        }
+        std::string text;
+        switch (value->type()) {
+        case plist::Type::String: text = value->string(); break;
+        case plist::Type::Integer: text = value->integer().toString(); break;
+        case plist::Type::Real: text = realText(value->real()); break;
+        case plist::Type::Boolean: text = value->boolean() ? "true" : "false"; break;
+        case plist::Type::Date: text = formatDateText(value->date().secondsSinceReferenceDate); break;
+        case plist::Type::Data: text = plist::base64::encode(value->data().bytes); break;
+        case plist::Type::Uid: text = std::to_string(value->uid().value); break;
+        case plist::Type::Array:
+        case plist::Type::Dictionary:
+            return fail("the value at \"" + line_.keyPath + "\" is " +
+                        (value->isArray() ? "an array" : "a dictionary") +
+                        "; raw prints scalars only (use xml1 or json for containers)");
+        }
+        if (!line_.noNewline) text += '\n';
+        if (line_.outputPath && *line_.outputPath != "-") {
+            if (auto failure = writeFileAtomically(*line_.outputPath, text)) return fail(*line_.outputPath, *failure);
+            return true;
+        }
+        return printOut(text);
+    }
+
+    bool edit() {
+        const auto path = plist::KeyPath::parse(line_.keyPath);
+        plist::EditError error;
+        if (line_.verb == Verb::Remove) error = plist::removeValue(value_, path);
+        else if (line_.append) error = plist::appendValue(value_, path, *line_.value);
+        else if (line_.verb == Verb::Insert) error = plist::insertValue(value_, path, *line_.value);
+        else error = plist::replaceValue(value_, path, *line_.value);
+        if (error) return fail(error->describe());
+        // OpenStep text cannot be written; an edited OpenStep file becomes XML.
+        return store(value_, format_ == Format::OpenStep ? Format::Xml : format_);
+    }
+
+    const CommandLine &line_;
+    const std::string &file_;
+    Value value_;
+    Format format_ = Format::Xml;
+};
+
+}  // namespace
+
+int runCommands(const CommandLine &line) {
+    if (line.verb == Verb::Help) return writeAll(STDOUT_FILENO, kUsageText) ? 0 : 1;
+    bool everyFileSucceeded = true;
+    for (const std::string &file : line.files)
+        if (!FileCommand(line, file).run()) everyFileSucceeded = false;
+    return everyFileSucceeded ? 0 : 1;
+}
+
+}  // namespace corvane::plutil
