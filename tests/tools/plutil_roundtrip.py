@@ -174,7 +174,11 @@ def main():
                 # Read back as binary, CF$UID dictionaries are UIDs again.
                 got = through_xml(got)
             else:
-                got = read_back(out, target)
+                try:
+                    got = read_back(out, target)
+                except Exception as e:
+                    failures.append('%s: unreadable result: %s' % (label, e))
+                    continue
                 expected = through_xml(v) if target == 'xml1' else v
             if not strict(got, expected):
                 failures.append('%s: read back differs:\n  wrote %r\n  read  %r' % (label, expected, got))
