@@ -359,14 +359,16 @@ private slots:
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
-            answer.stop();
+            // Answer on every tick until the panel is gone: a dialog whose
+            // directory model is still loading may ignore the first accept.
             dialog->setDirectory(_files->path());
-            dialog->selectFile(QStringLiteral("chosen.plist"));
+            dialog->selectFile(a.toLocalFile());
             QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start(10);
         QCOMPARE(ViewerOpenPanel::runPlistViewerOpenPanel(nullptr), QList<QUrl>{a});
 
+        answer.stop();
         answer.disconnect(this);
         connect(&answer, &QTimer::timeout, this, [&] {
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
