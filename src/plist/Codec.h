@@ -7,6 +7,8 @@
 #include "Format.h"
 #include "Value.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,5 +54,20 @@ Result<std::string> writeJson(const Value &value, JsonOptions options = {});
 
 // Writes in the given format (OpenStep is not writable and fails).
 Result<std::string> write(const Value &value, Format format, JsonOptions jsonOptions = {});
+
+// --- Conversion without a value tree ----------------------------------------
+
+// Receives written bytes piece by piece, in order; answers false to stop the
+// write (the sink then knows why).
+using ChunkSink = std::function<bool(std::string_view)>;
+
+// Converts a binary property list into XML or JSON text, written from the
+// file as it is read: no value tree, so memory stays at the input and one
+// buffer. The result is byte for byte what readBinary and writeXml/writeJson
+// give, and so are the errors, except that a file with several faults may
+// report another one first. The sink may have received part of the text
+// when this fails. Other formats fail at once.
+std::optional<Error> convertBinaryToText(std::string_view binary, Format format, JsonOptions jsonOptions,
+                                         const ChunkSink &sink);
 
 }  // namespace corvane::plist

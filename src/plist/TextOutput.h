@@ -1,0 +1,83 @@
+// The text a writer produces: a buffer filled through a cursor. Each piece
+// asks for room first, which is one comparison. Written into memory, the
+// buffer grows to hold the whole document; written to a sink, it is handed
+// over whenever it fills, so memory stays at one buffer whatever the size.
+#pragma once
+
+#include "Codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace corvane::plist {
+
+// Thrown when the sink refuses a piece; the write stops there.
+struct SinkRefused {};
+
+class TextOutput {
+public:
+    static constexpr std::size_t kSinkBuffer = std::size_t(1) << 20;
+
+    // Into memory, with room for `expected` bytes to start with.
+    explicit TextOutput(std::size_t expected) : cursor_(buffer_.data()), end_(cursor_) { grow(expected); }
+    // To a sink.
+    explicit TextOutput(const ChunkSink &sink) : sink_(&sink), cursor_(buffer_.data()), end_(cursor_) {
+        grow(kSinkBuffer);
+    }
+
+    void room(std::size_t n) {
+        if (std::size_t(end_ - cursor_) < n) makeRoom(n);
+    }
+    void put(std::string_view s) {
+        std::memcpy(cursor_, s.data(), s.size());
+        cursor_ += s.size();
+    }
+    void put(char c) { *cursor_++ = c; }
+    void fill(char c, std::size_t n) {
+        std::memset(cursor_, c, n);
+        cursor_ += n;
+    }
+    char *cursor() { return cursor_; }
+    void advanceTo(char *end) { cursor_ = end; }
+
+    // The whole document (in memory), or what is left handed to the sink.
+    std::string finish() {
+        if (sink_) {
+            flush();
+            return {};
+        }
+        buffer_.resize(std::size_t(cursor_ - buffer_.data()));
+        return std::move(buffer_);
+    }
+
+private:
+    void makeRoom(std::size_t n) {
+        if (sink_) {
+            flush();
+            if (std::size_t(end_ - cursor_) >= n) return;
+        }
+        grow(n);
+    }
+
+    void flush() {
+        const std::size_t used = std::size_t(cursor_ - buffer_.data());
+        if (used > 0 && !(*sink_)(std::string_view(buffer_.data(), used))) throw SinkRefused{};
+        cursor_ = buffer_.data();
+    }
+
+    void grow(std::size_t n) {
+        const std::size_t used = std::size_t(cursor_ - buffer_.data());
+        buffer_.resize(std::max(used + n, buffer_.size() + buffer_.size() / 2));
+        cursor_ = buffer_.data() + used;
+        end_ = buffer_.data() + buffer_.size();
+    }
+
+    const ChunkSink *sink_ = nullptr;
+    std::string buffer_;
+    char *cursor_;
+    char *end_;
+};
+
+}  // namespace corvane::plist
