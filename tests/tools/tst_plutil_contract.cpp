@@ -135,6 +135,28 @@ private slots:
         QCOMPARE(listing(dir.path()), expected);
     }
 
+    // An array of a 2 MiB string and a null, which no property list holds.
+    static QByteArray binaryWithLateNull() {
+        const auto be = [](QByteArray &out, quint64 v, int width) {
+            for (int i = width - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xFF));
+        };
+        QByteArray file = "bplist00";
+        file += QByteArray::fromHex("A20102");              // object 0 at byte 8
+        file += QByteArray::fromHex("5F12") + QByteArray::fromHex("00200000") + QByteArray(2 << 20, 'a');  // object 1 at 11
+        const quint64 nullAt = quint64(file.size());         // object 2: null
+        file += QByteArray::fromHex("00");
+        const quint64 table = quint64(file.size());
+        be(file, 8, 4);
+        be(file, 11, 4);
+        be(file, nullAt, 4);
+        file += QByteArray(6, '\0');
+        file += QByteArray::fromHex("0401");
+        be(file, 3, 8);
+        be(file, 0, 8);
+        be(file, table, 8);
+        return file;
+    }
+
     // Every failure: exit 1, one "PATH: message" line that says what is
     // wrong (and where, for unreadable input), and nothing on disk changed.
     void failuresChangeNothing_data() {
@@ -147,6 +169,12 @@ private slots:
                                            << QStringList{"-convert", "json", "@"} << "(line 3)";
         QTest::newRow("binary cut short") << fixture("binary").left(40) << QStringList{"-convert", "xml1", "@"} << "";
         QTest::newRow("empty file") << QByteArray() << QStringList{"-convert", "xml1", "@"} << "";
+        // Binary to text is written while the file is read: a fault found
+        // after megabytes of output must still leave everything as it was.
+        QTest::newRow("binary fault after 2 MB, to XML") << binaryWithLateNull() << QStringList{"-convert", "xml1", "@"}
+                                                         << "(at byte 2097169)";
+        QTest::newRow("binary fault after 2 MB, to JSON beside")
+            << binaryWithLateNull() << QStringList{"-convert", "json", "@", "-e", "json"} << "(at byte 2097169)";
         QTest::newRow("JSON null") << QByteArray("{\"a\": null}") << QStringList{"-convert", "xml1", "@"} << "(line 1)";
         QTest::newRow("date to JSON")
             << xmlHead + "<dict><key>d</key><date>2024-02-29T13:05:09Z</date></dict></plist>\n"

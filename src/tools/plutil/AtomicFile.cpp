@@ -139,7 +139,7 @@ private:
 
 // One attempt; `unnamedUnavailable` tells the caller to retry with a named
 // temporary.
-std::optional<std::string> writeThrough(const Target &target, std::string_view bytes, TemporaryFile kind,
+std::optional<std::string> writeThrough(const Target &target, const ContentProducer &produce, TemporaryFile kind,
                                         bool &unnamedUnavailable) {
     const std::string folder = folderOf(target.path);
     const std::string name = nameOf(target.path);
@@ -155,7 +155,14 @@ std::optional<std::string> writeThrough(const Target &target, std::string_view b
     } else if (!temporary.openNamed(folder, name)) {
         return reason("cannot create a temporary file beside it", errno);
     }
-    if (!writeAll(temporary.fd(), bytes)) return reason("cannot write", errno);
+    int writeError = 0;
+    const bool produced = produce([&](std::string_view piece) {
+        if (writeAll(temporary.fd(), piece)) return true;
+        writeError = errno;
+        return false;
+    });
+    if (writeError != 0) return reason("cannot write", writeError);
+    if (!produced) return std::string();
 
     const mode_t mode = target.exists ? (target.status.st_mode & 07777) : (0666 & ~currentUmask());
     if (target.exists) {
@@ -183,14 +190,20 @@ std::optional<std::string> writeThrough(const Target &target, std::string_view b
 
 }  // namespace
 
-std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
+std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
                                                TemporaryFile temporary) {
     Target target;
     if (auto refused = resolveTarget(path, target)) return refused;
     bool unnamedUnavailable = false;
-    auto failure = writeThrough(target, bytes, temporary, unnamedUnavailable);
-    if (unnamedUnavailable) return writeThrough(target, bytes, TemporaryFile::Named, unnamedUnavailable);
+    auto failure = writeThrough(target, produce, temporary, unnamedUnavailable);
+    if (unnamedUnavailable) return writeThrough(target, produce, TemporaryFile::Named, unnamedUnavailable);
     return failure;
+}
+
+std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
+                                               TemporaryFile temporary) {
+    return writeFileAtomically(
+        path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, temporary);
 }
 
 }  // namespace corvane::plutil

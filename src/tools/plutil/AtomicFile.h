@@ -9,6 +9,7 @@
 // target, removed on every failure this process sees.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,18 @@ enum class TemporaryFile {
 // replaced and the link stays. Returns nothing on success, otherwise why it
 // failed (the target is then untouched).
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
+                                               TemporaryFile temporary = TemporaryFile::Unnamed);
+
+// Hands each piece of the new contents to the sink it is given, in order;
+// answers false to give up (a sink answers false when a write fails).
+using ContentProducer = std::function<bool(const std::function<bool(std::string_view)> &sink)>;
+
+// The same for contents made piece by piece, so that a large file never has
+// to be in memory whole. When `produce` gives up on its own the target is
+// untouched and the answer is an empty message (the producer knows why).
+// `produce` may be called a second time, from the start, when the system
+// turns out to offer no unnamed temporaries.
+std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
                                                TemporaryFile temporary = TemporaryFile::Unnamed);
 
 }  // namespace corvane::plutil

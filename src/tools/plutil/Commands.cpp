@@ -41,7 +41,9 @@ public:
 
     bool run() {
         if (line_.verb == Verb::Create) return store(Value(plist::Dictionary{}), *line_.format);
-        if (!load()) return false;
+        if (!readBytes()) return false;
+        if (line_.verb == Verb::Convert && convertsWithoutTree()) return convertWithoutTree();
+        if (!parse()) return false;
         switch (line_.verb) {
         case Verb::Lint:
             if (!line_.silent) return printOut(displayName(file_) + ": OK\n");
@@ -73,24 +75,64 @@ private:
         return true;
     }
 
-    bool load() {
+    bool readBytes() {
         auto input = readInput(file_);
         if (auto *failure = std::get_if<ReadFailure>(&input)) return fail(failure->message);
-        auto read = plist::read(std::get<std::string>(input));
+        bytes_ = std::move(std::get<InputBytes>(input));
+        return true;
+    }
+
+    bool parse() {
+        auto read = plist::read(bytes_.view());
         if (!read) return fail(read.error().describe());
+        bytes_ = InputBytes();  // the tree holds it all now
         value_ = std::move(read.value().value);
         format_ = read.value().format;
         return true;
     }
 
-    // Serialises value and puts it where the command line says: -o, beside
-    // the file (-e), standard output (for standard input), or over the file.
+    // Binary into XML or JSON, the common large conversion, needs no value
+    // tree: the text is written as the file is read, which keeps memory at
+    // the input and one buffer.
+    bool convertsWithoutTree() const {
+        return bytes_.view().starts_with("bplist") && (*line_.format == Format::Xml || *line_.format == Format::Json);
+    }
+
+    bool convertWithoutTree() const {
+        const plist::JsonOptions options{line_.prettyJson, line_.jsonFallback};
+        const std::string destination = destinationPath();
+        if (destination == "-") {
+            std::string text;
+            const auto error = plist::convertBinaryToText(bytes_.view(), *line_.format, options, [&](std::string_view piece) {
+                text += piece;
+                return true;
+            });
+            if (error) return fail(error->describe());
+            return printOut(text);
+        }
+        std::optional<plist::Error> error;
+        const auto failure = writeFileAtomically(destination, [&](const std::function<bool(std::string_view)> &sink) {
+            error = plist::convertBinaryToText(bytes_.view(), *line_.format, options, sink);
+            return !error;
+        });
+        if (failure && failure->empty() && error) return fail(error->describe());
+        if (failure) return fail(destination, *failure);
+        return true;
+    }
+
+    // Where a result goes: -o, beside the file (-e), standard output (for
+    // standard input), or over the file.
+    std::string destinationPath() const {
+        if (line_.outputPath) return *line_.outputPath;
+        if (line_.extension && file_ != "-") return pathWithExtension(file_, *line_.extension);
+        return file_;
+    }
+
+    // Serialises value and puts it where destinationPath() says.
     bool store(const Value &value, Format format) const {
         auto bytes = plist::write(value, format, plist::JsonOptions{line_.prettyJson, line_.jsonFallback});
         if (!bytes) return fail(bytes.error().describe());
-        std::string destination = file_;
-        if (line_.outputPath) destination = *line_.outputPath;
-        else if (line_.extension && file_ != "-") destination = pathWithExtension(file_, *line_.extension);
+        const std::string destination = destinationPath();
         if (destination == "-") return printOut(bytes.value());
         if (auto failure = writeFileAtomically(destination, bytes.value())) return fail(destination, *failure);
         return true;
@@ -167,6 +209,7 @@ private:
 
     const CommandLine &line_;
     const std::string &file_;
+    InputBytes bytes_;
     Value value_;
     Format format_ = Format::Xml;
 };

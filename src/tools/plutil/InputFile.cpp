@@ -14,12 +14,16 @@ ReadFailure failure(int error) { return ReadFailure{std::string("cannot read: ")
 
 // Reads to the end; `expected` sizes the buffer for regular files, so they
 // take one read.
-bool readAll(int fd, std::size_t expected, std::string &out) {
-    out.resize(expected + 1);
+bool readAll(int fd, std::size_t expected, InputBytes &out) {
+    out = InputBytes(expected + 1);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size()) out.resize(out.size() < 65536 ? 65536 : out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (used == out.capacity()) {
+            InputBytes larger(out.capacity() < 65536 ? 65536 : out.capacity() * 2);
+            std::memcpy(larger.data(), out.data(), used);
+            out = std::move(larger);
+        }
+        const ssize_t n = ::read(fd, out.data() + used, out.capacity() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -27,14 +31,14 @@ bool readAll(int fd, std::size_t expected, std::string &out) {
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    out.resize(used);
+    out.setSize(used);
     return true;
 }
 
 }  // namespace
 
-std::variant<std::string, ReadFailure> readInput(const std::string &path) {
-    std::string bytes;
+std::variant<InputBytes, ReadFailure> readInput(const std::string &path) {
+    InputBytes bytes;
     if (path == "-") {
         if (!readAll(STDIN_FILENO, 0, bytes)) return failure(errno);
         return bytes;

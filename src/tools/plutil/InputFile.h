@@ -1,7 +1,10 @@
 // Reading a whole input: a file by its path, or standard input for "-".
 #pragma once
 
+#include "plist/LargeBuffer.h"
+
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace corvane::plutil {
@@ -10,7 +13,24 @@ struct ReadFailure {
     std::string message;  // "cannot read: No such file or directory"
 };
 
+// A whole input in memory. Large inputs get huge pages (LargeBuffer.h):
+// reading 10 MB into fresh 4 KiB pages costs more than parsing it.
+class InputBytes {
+public:
+    InputBytes() = default;
+    explicit InputBytes(std::size_t capacity) : buffer_(capacity, false) {}
+
+    std::string_view view() const { return {buffer_.data(), size_}; }
+    char *data() { return buffer_.data(); }
+    std::size_t capacity() const { return buffer_.size(); }
+    void setSize(std::size_t size) { size_ = size; }
+
+private:
+    plist::LargeArray<char> buffer_;
+    std::size_t size_ = 0;
+};
+
 // The bytes of the file at path, or of standard input when path is "-".
-std::variant<std::string, ReadFailure> readInput(const std::string &path);
+std::variant<InputBytes, ReadFailure> readInput(const std::string &path);
 
 }  // namespace corvane::plutil
