@@ -8,7 +8,10 @@
 // the bytes were most likely meant for.
 #include "Codec.h"
 
+#include "JsonTextWriter.h"
 #include "TextEncoding.h"
+#include "ValueTree.h"
+#include "XmlTextWriter.h"
 
 namespace corvane::plist {
 
@@ -85,6 +88,36 @@ Result<std::string> write(const Value &value, Format format, JsonOptions jsonOpt
     case Format::OpenStep: break;
     }
     return Error{"the OpenStep format cannot be written"};
+}
+
+std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOptions, const ChunkSink &sink) {
+    try {
+        ValueTree tree;
+        switch (format) {
+        case Format::Xml: {
+            TextOutput out(sink);
+            XmlTextWriter<ValueTree> writer(tree, out);
+            if (!writer.write(&value)) return writer.takeError();
+            out.finish();
+            return std::nullopt;
+        }
+        case Format::Json: {
+            auto written = JsonTextWriter<ValueTree>(tree, jsonOptions, &sink).write(&value);
+            if (!written) return written.error();
+            return std::nullopt;
+        }
+        case Format::Binary: {
+            auto written = writeBinary(value);
+            if (!written) return written.error();
+            if (!sink(written.value())) throw SinkRefused{};
+            return std::nullopt;
+        }
+        case Format::OpenStep: break;
+        }
+        return Error{"the OpenStep format cannot be written"};
+    } catch (const SinkRefused &) {
+        return Error{"the output could not be written"};
+    }
 }
 
 }  // namespace corvane::plist

@@ -61,6 +61,11 @@ Result<std::string> write(const Value &value, Format format, JsonOptions jsonOpt
 // write (the sink then knows why).
 using ChunkSink = std::function<bool(std::string_view)>;
 
+// Writes value in the given format into sink piece by piece: XML and JSON
+// text is never held whole. On failure the sink may have received part of
+// the output.
+std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOptions, const ChunkSink &sink);
+
 // Converts a binary property list into XML or JSON text, written from the
 // file as it is read: no value tree, so memory stays at the input and one
 // buffer. The result is byte for byte what readBinary and writeXml/writeJson

@@ -128,13 +128,22 @@ private:
         return file_;
     }
 
-    // Serialises value and puts it where destinationPath() says.
+    // A file gets the text piece by piece, so that it is never in memory whole.
     bool store(const Value &value, Format format) const {
-        auto bytes = plist::write(value, format, plist::JsonOptions{line_.prettyJson, line_.jsonFallback});
-        if (!bytes) return fail(bytes.error().describe());
+        const plist::JsonOptions options{line_.prettyJson, line_.jsonFallback};
         const std::string destination = destinationPath();
-        if (destination == "-") return printOut(bytes.value());
-        if (auto failure = writeFileAtomically(destination, bytes.value())) return fail(destination, *failure);
+        if (destination == "-") {
+            auto bytes = plist::write(value, format, options);
+            if (!bytes) return fail(bytes.error().describe());
+            return printOut(bytes.value());
+        }
+        std::optional<plist::Error> error;
+        const auto failure = writeFileAtomically(destination, [&](const std::function<bool(std::string_view)> &sink) {
+            error = plist::write(value, format, options, sink);
+            return !error;
+        });
+        if (failure && failure->empty() && error) return fail(error->describe());
+        if (failure) return fail(destination, *failure);
         return true;
     }
 

@@ -1,6 +1,7 @@
-// Binary property lists converted to XML and JSON without a value tree must
-// give exactly what reading the tree and writing it gives: the same bytes,
-// or a failure where the tree path fails.
+// Output written in pieces must be exactly the output written whole: values
+// written to a sink, and binary property lists converted to XML and JSON
+// without a value tree (the same bytes as reading the tree and writing it,
+// or a failure where the tree path fails).
 #include "BinaryTestSupport.h"
 #include "ValueTestSupport.h"
 #include "plist/Codec.h"
@@ -68,9 +69,29 @@ void checkBothPathsAgree(const std::string &binary, const std::string &what) {
 
 }  // namespace
 
-class TestBinaryToText : public QObject {
+class TestStreamingWrite : public QObject {
     Q_OBJECT
 private slots:
+    void valuesWrittenInPiecesMatchWholeWrites() {
+        RandomValues values(78, ValueKinds{});
+        std::vector<Target> targets(std::begin(kTargets), std::end(kTargets));
+        targets.push_back({"binary", Format::Binary, {}});
+        for (int n = 0; n < 200; ++n) {
+            const Value value = values.root(6);
+            for (const Target &target : targets) {
+                std::string pieces;
+                const auto error = write(value, target.format, target.json, [&](std::string_view piece) {
+                    pieces += piece;
+                    return true;
+                });
+                const Result<std::string> whole = write(value, target.format, target.json);
+                QCOMPARE(!error, whole.ok());
+                if (whole.ok()) QVERIFY2(pieces == whole.value(), target.name);
+                else QCOMPARE(QString::fromStdString(error->message), QString::fromStdString(whole.error().message));
+            }
+        }
+    }
+
     void generatedValuesGiveTheSameText() {
         // Every kind of value, including those JSON refuses without the
         // fallback (dates, data, UIDs, NaN), so failures are compared too.
@@ -155,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestBinaryToText)
-#include "tst_binarytotext.moc"
+QTEST_APPLESS_MAIN(TestStreamingWrite)
+#include "tst_streamingwrite.moc"
