@@ -4,7 +4,6 @@
 // for a reader, the output for a writer), best of REPEATS runs (default 5),
 // with glibc's heap in huge pages as the tools have it on large inputs.
 #include "plist/Codec.h"
-#include "plist/LargeBuffer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,8 +74,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DIR [REPEATS]\n", argv[0]);
         return 2;
     }
-    // The same heap as the tools use on large files (see LargeBuffer.h).
-    relaunchWithHugePageHeap(argv, std::uint64_t(1) << 30);
     const std::string dir = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::printf("%-16s %11s  %11s  %12s\n", "operation", "size", "time", "speed");

@@ -5,8 +5,8 @@
 # 1. Builds the benchmark programs (Release) and generates the input files
 #    (bench/plist/generate.py) once per size under build/bench-data/.
 # 2. Times every reader and writer in process (bench_plist_codec).
-# 3. Times whole-process conversions, all in this run: ours (corvane-plutil
-#    when it is built, else bench_plist_convert), python3 plistlib (with json
+# 3. Times whole-process conversions, all in this run: ours (corvane-plutil),
+#    python3 plistlib (with json
 #    for JSON), and Debian's plistutil (XML and binary only), with peak
 #    memory from /usr/bin/time. Prints Markdown tables with same-run ratios.
 set -euo pipefail
@@ -16,9 +16,7 @@ build=${BUILD_DIR:-build}
 root=$PWD
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(bench_plist_codec bench_plist_convert)
-if cmake --build "$build" --target help | grep -q '^corvane-plutil:'; then targets+=(corvane-plutil); fi
-cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j2 --target bench_plist_codec corvane-plutil >/dev/null
 
 data=$build/bench-data/plist-$size
 if [ ! -s "$data/plain.json" ]; then
@@ -35,13 +33,8 @@ echo
 
 # --- Whole-process conversions: each converter is a command FORMAT IN OUT ---
 
-if [ -x "$build/bin/corvane-plutil" ]; then
-  ours_name=corvane-plutil
-  printf '#!/bin/sh\nexec "%s" -convert "$1" -o "$3" -- "$2"\n' "$root/$build/bin/corvane-plutil" >"$out/ours"
-else
-  ours_name=bench_plist_convert
-  printf '#!/bin/sh\nexec "%s" "$1" "$2" "$3"\n' "$root/$build/bin/bench_plist_convert" >"$out/ours"
-fi
+ours_name=corvane-plutil
+printf '#!/bin/sh\nexec "%s" -convert "$1" -o "$3" -- "$2"\n' "$root/$build/bin/corvane-plutil" >"$out/ours"
 printf '#!/bin/sh\nexec plistutil -i "$2" -o "$3" -f "$([ "$1" = binary1 ] && echo bin || echo xml)"\n' >"$out/plistutil"
 printf '#!/bin/sh\nexec python3 "%s" "$@"\n' "$root/bench/plist/plistlib_convert.py" >"$out/plistlib"
 chmod +x "$out/ours" "$out/plistutil" "$out/plistlib"

@@ -2,13 +2,8 @@
 
 #include <cstdint>
 
-#include <string>
-
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#endif
-#if defined(__linux__) && defined(__GLIBC__)
-#include <unistd.h>
 #endif
 
 namespace corvane::plist {
@@ -37,25 +32,6 @@ void *allocateLarge(std::size_t bytes) {
     if (!p) p = std::malloc(bytes == 0 ? 1 : bytes);
     if (!p) throw std::bad_alloc();
     return p;
-}
-
-void relaunchWithHugePageHeap([[maybe_unused]] char **argv, [[maybe_unused]] std::uint64_t inputBytes) {
-#if defined(__linux__) && defined(__GLIBC__)
-    constexpr std::uint64_t kWorthIt = std::uint64_t(4) << 20;  // below this the exec costs more than it saves
-    constexpr const char *kTunable = "glibc.malloc.hugetlb=1";
-    constexpr const char *kGuard = "CORVANE_HUGE_PAGE_HEAP";  // set once, so it never loops
-    if (inputBytes < kWorthIt || std::getenv(kGuard)) return;
-    const char *before = std::getenv("GLIBC_TUNABLES");
-    const std::string old = before ? before : "";
-    if (old.find("glibc.malloc.hugetlb") != std::string::npos) return;
-    const std::string tunables = old.empty() ? kTunable : old + ":" + kTunable;
-    if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0 || setenv(kGuard, "1", 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    // The exec failed: carry on as we were.
-    if (before) setenv("GLIBC_TUNABLES", old.c_str(), 1);
-    else unsetenv("GLIBC_TUNABLES");
-    unsetenv(kGuard);
-#endif
 }
 
 }  // namespace corvane::plist

@@ -25,16 +25,6 @@ void adviseHugePages(void *p, std::size_t bytes);
 // Memory for `bytes`, aligned for huge pages when it is large; free with std::free.
 void *allocateLarge(std::size_t bytes);
 
-// For command-line tools about to read `inputBytes` of property list: when
-// that is large (4 MB and more) and glibc's malloc does not ask for huge
-// pages yet, restarts the program (/proc/self/exe with the same arguments)
-// with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, so the value tree is built in
-// huge pages: on virtual machines that cuts the page faults of a 100 MB tree
-// from tens of thousands to a few thousand, and the run time by half or more.
-// Returns when it does nothing (small input, already on, not glibc/Linux, or
-// the restart failed); otherwise does not return.
-void relaunchWithHugePageHeap(char **argv, std::uint64_t inputBytes);
-
 // A fixed-size array of trivially copyable T, zeroed or not.
 template <typename T>
 class LargeArray {
