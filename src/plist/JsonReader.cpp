@@ -1,7 +1,5 @@
-// JSON to a property-list value. simdjson parses and validates the whole
-// document (UTF-8, grammar, numbers, depth) at several hundred MB/s; the tree
-// is then built from its DOM. Only when something fails does a slow
-// sequential scan (JsonProblemFinder) find the line and the reason.
+// JSON to a property-list value: JsonEventReader parses and validates in one
+// pass, and the builder here turns its events into the value tree.
 //
 // Mapping: true/false are booleans, numbers without a fraction or exponent
 // are integers in [-2^63, 2^64-1], other numbers are reals; a larger integer
@@ -11,13 +9,13 @@
 // as most JSON readers do.
 #include "Codec.h"
 
-#include "JsonProblemFinder.h"
+#include "JsonEventReader.h"
 #include "TextEncoding.h"
 #include "TextPosition.h"
 
-#include <simdjson.h>
-
+#include <iterator>
 #include <unordered_map>
+#include <vector>
 
 namespace corvane::plist {
 
@@ -27,77 +25,98 @@ namespace {
 // map; smaller ones compare names directly, which is faster for records.
 constexpr std::size_t kLinearKeySearchLimit = 16;
 
-class TreeBuilder {
+// Builds each container only when it closes, from children gathered on
+// stacks that live for the whole document: every array and dictionary is
+// then allocated once at its final size, instead of growing value by value.
+class ValueBuilder {
 public:
-    // False when the document holds a null.
-    bool build(simdjson::dom::element element, Value &out) {
-        using Kind = simdjson::dom::element_type;
-        switch (element.type()) {
-        case Kind::ARRAY: return buildArray(element.get_array().value_unsafe(), out);
-        case Kind::OBJECT: return buildObject(element.get_object().value_unsafe(), out);
-        case Kind::INT64: out = Value::integer(element.get_int64().value_unsafe()); return true;
-        case Kind::UINT64: out = Value::unsignedInteger(element.get_uint64().value_unsafe()); return true;
-        case Kind::DOUBLE: out = Value(element.get_double().value_unsafe()); return true;
-        case Kind::STRING: out = Value(std::string(element.get_string().value_unsafe())); return true;
-        case Kind::BOOL: out = Value(element.get_bool().value_unsafe()); return true;
-        case Kind::NULL_VALUE: return false;
-        }
-        return false;
+    ValueBuilder() {
+        values_.reserve(256);
+        members_.reserve(256);
     }
+
+    void beginArray() { open_.push_back({false, values_.size()}); }
+    void beginObject() { open_.push_back({true, members_.size()}); }
+    // The member's value arrives next, into this entry.
+    void key(std::string_view name) { members_.emplace_back(std::string(name), Value()); }
+
+    void string(std::string_view text) { add(Value(std::string(text))); }
+    void integer(Integer value) { add(Value(value)); }
+    void real(double value) { add(Value(value)); }
+    void boolean(bool value) { add(Value(value)); }
+
+    void endArray() {
+        const std::size_t start = open_.back().start;
+        open_.pop_back();
+        const auto first = values_.begin() + static_cast<std::ptrdiff_t>(start);
+        Array items(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+        values_.erase(first, values_.end());
+        add(Value(std::move(items)));
+    }
+
+    void endObject() {
+        const std::size_t start = open_.back().start;
+        open_.pop_back();
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
+        Value object{Dictionary{}};
+        fill(object.dictionary(), first, members_.end());
+        members_.erase(first, members_.end());
+        add(std::move(object));
+    }
+
+    Value takeRoot() { return std::move(root_); }
 
 private:
-    bool buildArray(simdjson::dom::array array, Value &out) {
-        Array items;
-        items.reserve(array.size());
-        for (simdjson::dom::element child : array) {
-            items.emplace_back();
-            if (!build(child, items.back())) return false;
-        }
-        out = Value(std::move(items));
-        return true;
+    struct Open {
+        bool object;
+        std::size_t start;  // where its children begin on values_ or members_
+    };
+
+    void add(Value value) {
+        if (open_.empty())
+            root_ = std::move(value);
+        else if (open_.back().object)
+            members_.back().second = std::move(value);
+        else
+            values_.push_back(std::move(value));
     }
 
-    bool buildObject(simdjson::dom::object object, Value &out) {
-        const std::size_t expected = object.size();
-        out = Value(Dictionary{});
-        Dictionary &dictionary = out.dictionary();
-        dictionary.reserve(expected);
-        // Member names stay alive in the parser's string buffer while we build.
-        std::unordered_map<std::string_view, std::size_t> indexByName;
-        const bool useIndex = expected > kLinearKeySearchLimit;
-        if (useIndex) indexByName.reserve(expected);
-        for (simdjson::dom::key_value_pair member : object) {
-            Value value;
-            if (!build(member.value, value)) return false;
-            const std::string_view name = member.key;
+    using MemberIterator = std::vector<Dictionary::Entry>::iterator;
+
+    void fill(Dictionary &dictionary, MemberIterator first, MemberIterator last) {
+        const auto count = static_cast<std::size_t>(last - first);
+        // Reserved to the full count, so the names indexed below never move.
+        dictionary.reserve(count);
+        const bool useIndex = count > kLinearKeySearchLimit;
+        if (useIndex) {
+            indexByName_.clear();
+            indexByName_.reserve(count);
+        }
+        for (auto member = first; member != last; ++member) {
             std::optional<std::size_t> existing;
             if (useIndex) {
-                auto [it, inserted] = indexByName.try_emplace(name, dictionary.size());
-                if (!inserted) existing = it->second;
+                const auto found = indexByName_.find(member->first);
+                if (found != indexByName_.end()) existing = found->second;
             } else {
                 const auto &entries = dictionary.entries();
-                for (std::size_t i = 0; i < entries.size(); ++i)
-                    if (entries[i].first == name) existing = i;
+                for (std::size_t i = 0; i < entries.size() && !existing; ++i)
+                    if (entries[i].first == member->first) existing = i;
             }
-            if (existing)
-                dictionary.valueAt(*existing) = std::move(value);
-            else
-                dictionary.appendUnchecked(std::string(name), std::move(value));
+            if (existing) {
+                dictionary.valueAt(*existing) = std::move(member->second);
+                continue;
+            }
+            dictionary.appendUnchecked(std::move(member->first), std::move(member->second));
+            if (useIndex) indexByName_.emplace(dictionary.entries().back().first, dictionary.size() - 1);
         }
-        return true;
     }
+
+    std::vector<Open> open_;
+    std::vector<Value> values_;                 // elements of the open arrays
+    std::vector<Dictionary::Entry> members_;    // members of the open objects
+    std::unordered_map<std::string_view, std::size_t> indexByName_;  // reused by large objects
+    Value root_;
 };
-
-Error errorAt(std::string_view text, std::size_t offset, std::string message) {
-    return Error::atLine(std::move(message), lineNumberAt(text, offset));
-}
-
-// The reason and line of a failure the fast path met; falls back on the
-// parser's own words should the scan find nothing.
-Error describeFailure(std::string_view text, const char *parserMessage) {
-    if (auto problem = findJsonProblem(text)) return errorAt(text, problem->offset, std::move(problem->message));
-    return errorAt(text, text.size(), std::string("invalid JSON: ") + parserMessage);
-}
 
 }  // namespace
 
@@ -105,25 +124,10 @@ Result<Value> readJson(std::string_view bytes) {
     auto decoded = toUtf8Text(bytes);
     if (!decoded) return decoded.error();
     const std::string_view text = decoded.value().text();
-
-    // The first character decides quickly what the parser would only find
-    // after reading everything.
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos || (text[first] != '[' && text[first] != '{'))
-        return describeFailure(text, "the top level must be an array or an object");
-
-    simdjson::dom::parser parser;
-    if (parser.allocate(text.size(), kMaxDepth) != simdjson::SUCCESS)
-        return Error::atLine("not enough memory to read the JSON text", 1);
-    simdjson::dom::element root;
-    if (const auto code = parser.parse(text.data(), text.size()).get(root); code != simdjson::SUCCESS) {
-        if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY)
-            return Error::atLine("not enough memory to read the JSON text", 1);
-        return describeFailure(text, simdjson::error_message(code));
-    }
-    Value value;
-    if (!TreeBuilder().build(root, value)) return describeFailure(text, "null has no property-list value");
-    return value;
+    ValueBuilder builder;
+    if (auto problem = JsonEventReader<ValueBuilder>(text, builder).read())
+        return Error::atLine(std::move(problem->message), lineNumberAt(text, problem->offset));
+    return builder.takeRoot();
 }
 
 }  // namespace corvane::plist
