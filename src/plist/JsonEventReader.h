@@ -11,7 +11,8 @@
 //     void integer(Integer value);
 //     void real(double value);
 //     void boolean(bool value);
-// Views last only for the call. Events arrive in document order; a document
+// A string without escapes comes as a view into the text; any other view
+// lasts only for the call. Events arrive in document order; a document
 // that fails stops with the events read so far, and then only the problem
 // counts.
 //

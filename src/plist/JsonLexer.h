@@ -44,7 +44,8 @@ public:
     // false after recording a problem.
 
     // A string at '"': its UTF-8 value, with escapes decoded. The view points
-    // into the text or into this lexer, and lasts until the next string().
+    // into the text when the string has no escape, else into this lexer
+    // until the next string().
     bool string(std::string_view &value);
     // A number at '-' or a digit: integers in [-2^63, 2^64-1], reals within
     // double range (reals too small for a double become zero, as in every

@@ -1,5 +1,6 @@
 // JSON to a property-list value: JsonEventReader parses and validates in one
-// pass, and the builder here turns its events into the value tree.
+// pass onto a JsonTape, and the tree is built from the tape, each container
+// at its final size before its children.
 //
 // Mapping: true/false are booleans, numbers without a fraction or exponent
 // are integers in [-2^63, 2^64-1], other numbers are reals; a larger integer
@@ -10,12 +11,12 @@
 #include "Codec.h"
 
 #include "JsonEventReader.h"
+#include "JsonTape.h"
 #include "TextEncoding.h"
 #include "TextPosition.h"
 
-#include <iterator>
+#include <optional>
 #include <unordered_map>
-#include <vector>
 
 namespace corvane::plist {
 
@@ -25,97 +26,74 @@ namespace {
 // map; smaller ones compare names directly, which is faster for records.
 constexpr std::size_t kLinearKeySearchLimit = 16;
 
-// Builds each container only when it closes, from children gathered on
-// stacks that live for the whole document: every array and dictionary is
-// then allocated once at its final size, instead of growing value by value.
-class ValueBuilder {
+class TreeBuilder {
 public:
-    ValueBuilder() {
-        values_.reserve(256);
-        members_.reserve(256);
+    explicit TreeBuilder(const JsonTape &tape) : tape_(tape), entries_(tape.entries()) {}
+
+    Value build() {
+        Value root;
+        build(root);
+        return root;
     }
-
-    void beginArray() { open_.push_back({false, values_.size()}); }
-    void beginObject() { open_.push_back({true, members_.size()}); }
-    // The member's value arrives next, into this entry.
-    void key(std::string_view name) { members_.emplace_back(std::string(name), Value()); }
-
-    void string(std::string_view text) { add(Value(std::string(text))); }
-    void integer(Integer value) { add(Value(value)); }
-    void real(double value) { add(Value(value)); }
-    void boolean(bool value) { add(Value(value)); }
-
-    void endArray() {
-        const std::size_t start = open_.back().start;
-        open_.pop_back();
-        const auto first = values_.begin() + static_cast<std::ptrdiff_t>(start);
-        Array items(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
-        values_.erase(first, values_.end());
-        add(Value(std::move(items)));
-    }
-
-    void endObject() {
-        const std::size_t start = open_.back().start;
-        open_.pop_back();
-        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
-        Value object{Dictionary{}};
-        fill(object.dictionary(), first, members_.end());
-        members_.erase(first, members_.end());
-        add(std::move(object));
-    }
-
-    Value takeRoot() { return std::move(root_); }
 
 private:
-    struct Open {
-        bool object;
-        std::size_t start;  // where its children begin on values_ or members_
-    };
-
-    void add(Value value) {
-        if (open_.empty())
-            root_ = std::move(value);
-        else if (open_.back().object)
-            members_.back().second = std::move(value);
-        else
-            values_.push_back(std::move(value));
+    // Builds the value at next_ into `out` and moves past it. The event
+    // reader bounds the nesting, and so this recursion.
+    void build(Value &out) {
+        const JsonTape::Entry &entry = entries_[next_++];
+        switch (entry.kind()) {
+        case JsonTape::Kind::Array: buildArray(entry.childCount(), out); return;
+        case JsonTape::Kind::Object: buildObject(entry.childCount(), out); return;
+        case JsonTape::Kind::String: out = Value(std::string(tape_.string(entry))); return;
+        case JsonTape::Kind::SignedInteger:
+        case JsonTape::Kind::UnsignedInteger: out = Value(entry.integer()); return;
+        case JsonTape::Kind::Real: out = Value(entry.real()); return;
+        case JsonTape::Kind::Boolean: out = Value(entry.boolean()); return;
+        case JsonTape::Kind::Key: break;  // only after an Object entry
+        }
     }
 
-    using MemberIterator = std::vector<Dictionary::Entry>::iterator;
+    void buildArray(std::uint64_t count, Value &out) {
+        out = Value(Array{});
+        Array &items = out.array();
+        items.resize(static_cast<std::size_t>(count));
+        for (Value &item : items) build(item);
+    }
 
-    void fill(Dictionary &dictionary, MemberIterator first, MemberIterator last) {
-        const auto count = static_cast<std::size_t>(last - first);
-        // Reserved to the full count, so the names indexed below never move.
-        dictionary.reserve(count);
+    void buildObject(std::uint64_t count, Value &out) {
+        out = Value(Dictionary{});
+        Dictionary &dictionary = out.dictionary();
+        dictionary.reserve(static_cast<std::size_t>(count));
+        // Names are views into the tape, which outlives this call.
+        std::unordered_map<std::string_view, std::size_t> indexByName;
         const bool useIndex = count > kLinearKeySearchLimit;
-        if (useIndex) {
-            indexByName_.clear();
-            indexByName_.reserve(count);
-        }
-        for (auto member = first; member != last; ++member) {
+        if (useIndex) indexByName.reserve(static_cast<std::size_t>(count));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::string_view name = tape_.string(entries_[next_++]);
             std::optional<std::size_t> existing;
             if (useIndex) {
-                const auto found = indexByName_.find(member->first);
-                if (found != indexByName_.end()) existing = found->second;
+                const auto [found, inserted] = indexByName.try_emplace(name, dictionary.size());
+                if (!inserted) existing = found->second;
             } else {
-                const auto &entries = dictionary.entries();
-                for (std::size_t i = 0; i < entries.size() && !existing; ++i)
-                    if (entries[i].first == member->first) existing = i;
+                const auto &members = dictionary.entries();
+                for (std::size_t m = 0; m < members.size() && !existing; ++m)
+                    if (members[m].first == name) existing = m;
             }
             if (existing) {
-                dictionary.valueAt(*existing) = std::move(member->second);
+                build(dictionary.valueAt(*existing));
                 continue;
             }
-            dictionary.appendUnchecked(std::move(member->first), std::move(member->second));
-            if (useIndex) indexByName_.emplace(dictionary.entries().back().first, dictionary.size() - 1);
+            // The value before its name: a member is freed value first, and
+            // freeing in the order of allocation is what the heap does best.
+            Value value;
+            build(value);
+            dictionary.appendUnchecked(std::string(name), std::move(value));
         }
     }
 
-    std::vector<Open> open_;
-    std::vector<Value> values_;                 // elements of the open arrays
-    std::vector<Dictionary::Entry> members_;    // members of the open objects
-    std::unordered_map<std::string_view, std::size_t> indexByName_;  // reused by large objects
-    Value root_;
+    const JsonTape &tape_;
+    const std::vector<JsonTape::Entry> &entries_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -124,10 +102,10 @@ Result<Value> readJson(std::string_view bytes) {
     auto decoded = toUtf8Text(bytes);
     if (!decoded) return decoded.error();
     const std::string_view text = decoded.value().text();
-    ValueBuilder builder;
-    if (auto problem = JsonEventReader<ValueBuilder>(text, builder).read())
+    JsonTape tape(text);
+    if (auto problem = JsonEventReader<JsonTape>(text, tape).read())
         return Error::atLine(std::move(problem->message), lineNumberAt(text, problem->offset));
-    return builder.takeRoot();
+    return TreeBuilder(tape).build();
 }
 
 }  // namespace corvane::plist
