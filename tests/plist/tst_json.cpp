@@ -45,6 +45,18 @@ private slots:
         QTest::newRow("largest double") << QByteArray("[1.7976931348623157e308]")
                                         << Value(Array{Value(std::numeric_limits<double>::max())});
         QTest::newRow("underflow is zero") << QByteArray("[1e-400]") << Value(Array{Value(0.0)});
+        QTest::newRow("negative underflow is -0.0") << QByteArray("[-1e-400]") << Value(Array{Value(-0.0)});
+        // Either side of half the smallest subnormal, and a tie between two
+        // doubles that rounds to even: exact parsing, not mantissa × 10^e.
+        QTest::newRow("just below half the smallest subnormal")
+            << QByteArray("[2.4703282292062327e-324]") << Value(Array{Value(0.0)});
+        QTest::newRow("just above half the smallest subnormal")
+            << QByteArray("[2.4703282292062328e-324]") << Value(Array{Value(std::numeric_limits<double>::denorm_min())});
+        QTest::newRow("tie rounds to even") << QByteArray("[9007199254740993.0]") << Value(Array{Value(9007199254740992.0)});
+        QTest::newRow("smallest normal") << QByteArray("[2.2250738585072014E-308]")
+                                         << Value(Array{Value(std::numeric_limits<double>::min())});
+        QTest::newRow("long mantissa") << QByteArray("[0.30000000000000000000000000000000000001]")
+                                       << Value(Array{Value(0.3)});
         QTest::newRow("0.1 exactly rounded") << QByteArray("[0.1]") << Value(Array{Value(0.1)});
         QTest::newRow("escapes") << QByteArray("[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0041\\u00e9\\u0000\"]")
                                  << Value(Array{Value(std::string("\"\\/\b\f\n\r\tA\xC3\xA9\0", 12))});
@@ -132,6 +144,22 @@ private slots:
         row("comment", "[1 // one\n]", "expected ',' or ']'", 1);
         row("CR line ends count", "[\r1,\r\r+]", "unexpected '+'", 4);
         row("too deep", std::string(513, '[') + std::string(513, ']'), "nested more than 512 levels", 1);
+        row("too deep inside an object", "{\"a\":\n" + std::string(512, '[') + std::string(512, ']') + "}",
+            "nested more than 512 levels", 2);
+        row("minus alone", "[-]", "invalid number", 1);
+        row("bare e", "[1e]", "digits must follow 'e'", 1);
+        row("escape at the end", "[\"abc\\", "string is never closed", 1);
+        row("high surrogate before a non-surrogate escape", "[\"\\ud800\\u0041\"]", "unpaired surrogate", 1);
+        row("two high surrogates", "[\"\\ud800\\ud800\"]", "unpaired surrogate", 1);
+        row("truncated surrogate pair", "[\"\\ud83d\\ude0", "unpaired surrogate", 1);
+        row("nul literal", "[nul]", "unexpected 'n'", 1);
+        row("wrong closer", "[1}", "expected ',' or ']' but found '}'", 1);
+        row("raw byte outside strings", "[1,\n\xC3\xA9]", "unexpected byte 0xC3", 2);
+        row("encoded surrogate", "[\"\xED\xA0\x80\"]", "invalid UTF-8", 1);
+        row("truncated UTF-8 before the quote", "[\n\n\"abcdefghijklmn\xE2\x82\"]", "invalid UTF-8", 3);
+        row("top-level bad literal", "tru", "unexpected 't'", 1);
+        row("top-level unclosed string", "\"abc", "string is never closed", 1);
+        row("top-level separator", " :", "expected a value but found ':'", 1);
         row("odd UTF-16", "\xFF\xFE[\0]", "invalid UTF-16", 1);
     }
     void rejectsWithLine() {
@@ -143,6 +171,44 @@ private slots:
         QVERIFY2(QString::fromStdString(result.error().message).contains(message),
                  result.error().describe().c_str());
         QCOMPARE(result.error().line, std::size_t(line));
+    }
+
+    // Strings are scanned several bytes at a time; whatever ends or breaks a
+    // run of plain text must be found at every place in and across those
+    // blocks, and so must non-ASCII text before it.
+    void stringsAtEveryAlignment_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("expected");  // the string read, or
+        QTest::addColumn<QString>("error");        // the error it gives
+        for (int n = 0; n <= 17; ++n) {
+            const std::string a(std::size_t(n), 'a');
+            auto row = [&](const char *kind, const std::string &json, const std::string &value, const char *error) {
+                QTest::addRow("%s after %d", kind, n) << bytesOf(json) << bytesOf(value) << QString(error);
+            };
+            auto array = [](const std::string &body) { return "[\"" + body + "\"]"; };
+            row("end", array(a), a, "");
+            row("escapes", array(a + "\\n" + a + "\\\""), a + "\n" + a + "\"", "");
+            row("non-ASCII", array(a + "\xC3\xA9" + a + "\xF0\x9F\x98\x80"), a + "\xC3\xA9" + a + "\xF0\x9F\x98\x80", "");
+            row("non-ASCII then escape", array("\xE2\x82\xAC" + a + "\\t"), "\xE2\x82\xAC" + a + "\t", "");
+            row("DEL is plain", array(a + "\x7F"), a + "\x7F", "");
+            row("control character", array(a + "\x1F" + a), "", "control character");
+            row("invalid byte", array(a + "\xFF" + a), "", "invalid UTF-8");
+            row("invalid byte after an escape", array(a + "\\/" + a + "\x80"), "", "invalid UTF-8");
+            row("unclosed", "[\"" + a + "\xC3\xA9" + a, "", "a string is never closed");
+        }
+    }
+    void stringsAtEveryAlignment() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, error);
+        const auto result = readJson(viewOf(json));
+        if (!error.isEmpty()) {
+            QVERIFY2(!result.ok(), result.ok() ? dump(result.value()).c_str() : "");
+            QVERIFY2(QString::fromStdString(result.error().message).contains(error), result.error().message.c_str());
+            return;
+        }
+        QVERIFY2(result.ok(), result.ok() ? "" : result.error().describe().c_str());
+        QVERIFY2(result.value() == Value(Array{Value(std::string(viewOf(expected)))}), dump(result.value()).c_str());
     }
 
     void depthLimitIsInclusive() {
