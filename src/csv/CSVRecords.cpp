@@ -1,12 +1,12 @@
-// Rows to records: the first row's cells become the keys of every later row.
-// Records are plist dictionaries, which keep insertion order, so a record's
-// keys come out in the header's order wherever the writer keeps order (binary
-// and JSON).
+// Rows to records as a value tree: the first row's cells become the keys of
+// every later row (CSVRecordLayout has the rule). Records are plist
+// dictionaries, which keep insertion order, so a record's keys come out in the
+// header's order wherever the writer keeps order (binary and JSON).
 #include "CSVParser.h"
+#include "CSVRecordLayout.h"
 
+#include <string>
 #include <string_view>
-#include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 namespace corvane::csv {
@@ -19,53 +19,26 @@ plist::Value rowValue(const CSVRows::Row &row) {
     return plist::Value(std::move(cells));
 }
 
-// The header's distinct keys in order of first appearance, and for every
-// column the key it writes to. A later column with an equal header cell
-// writes to the same key, so its value replaces the earlier one's.
-struct HeaderKeys {
-    std::vector<std::string> keys;
-    std::vector<std::size_t> keyOfColumn;
-
-    explicit HeaderKeys(const CSVRows::Row &header) {
-        keyOfColumn.reserve(header.size());
-        std::unordered_map<std::string_view, std::size_t> keyNamed;
-        for (const std::string_view cell : header) {
-            const auto [found, isNew] = keyNamed.try_emplace(cell, keys.size());
-            if (isNew) keys.emplace_back(cell);
-            keyOfColumn.push_back(found->second);
-        }
-    }
-};
-
 }  // namespace
 
 plist::Value CSVParser::convertParsedCSVArrayToArrayOfDictionaries(const CSVRows &rows) {
     if (rows.size() < 2) return propertyListFromRows(rows);
-    const HeaderKeys header(rows.front());
-    const std::size_t width = rows.front().size();
+    const CSVRecordLayout layout(rows.front());
 
     plist::Array result;
     result.reserve(rows.size() - 1);
-    std::vector<std::size_t> valueColumn(header.keys.size());
+    std::vector<std::size_t> valueColumn;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const CSVRows::Row row = rows[r];
-        if (row.size() > width) {
+        if (!layout.makesRecord(row.size())) {
             result.push_back(rowValue(row));
             continue;
         }
-        // The rightmost column the row reaches decides each key's value; the
-        // keys a row reaches are a prefix of the key list, because keys are
-        // numbered by their first column.
-        std::size_t reachedKeys = 0;
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            const std::size_t key = header.keyOfColumn[column];
-            valueColumn[key] = column;
-            if (key + 1 > reachedKeys) reachedKeys = key + 1;
-        }
+        const std::size_t reached = layout.reachedKeys(row.size(), valueColumn);
         plist::Dictionary record;
-        record.reserve(reachedKeys);
-        for (std::size_t key = 0; key < reachedKeys; ++key)
-            record.appendUnchecked(header.keys[key], plist::Value(std::string(row[valueColumn[key]])));
+        record.reserve(reached);
+        for (std::size_t key = 0; key < reached; ++key)
+            record.appendUnchecked(std::string(layout.key(key)), plist::Value(std::string(row[valueColumn[key]])));
         result.emplace_back(std::move(record));
     }
     return plist::Value(std::move(result));

@@ -1,6 +1,6 @@
 #include "CSVRows.h"
 
-#include "MemoryAdvice.h"
+#include "plist/LargeBuffer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,8 +58,8 @@ void CSVRows::reserveForInput(std::size_t inputBytes) {
     text_.reserve(text_.size() + inputBytes);
     cellEnds_.reserve(cellEnds_.size() + inputBytes / 8 + 16);
     rowEnds_.reserve(rowEnds_.size() + inputBytes / 16 + 16);
-    adviseHugePages(text_.data(), text_.capacity());
-    adviseHugePages(cellEnds_.data(), cellEnds_.capacity() * sizeof(std::uint64_t));
+    plist::adviseHugePages(text_.data(), text_.capacity());
+    plist::adviseHugePages(cellEnds_.data(), cellEnds_.capacity() * sizeof(std::uint64_t));
 }
 
 void CSVRows::clear() {

@@ -85,6 +85,9 @@ public:
     iterator begin() const { return {this, 0}; }
     iterator end() const { return {this, size()}; }
     std::size_t cellCount() const { return cellEnds_.size(); }
+    // The text of a cell by its index among all the list's cells, counted
+    // row by row.
+    std::string_view cell(std::size_t index) const { return cellText(index); }
     std::vector<std::vector<std::string>> toStrings() const;
 
     bool operator==(const CSVRows &other) const;

@@ -20,8 +20,8 @@
 
 #include "CSVByteSource.h"
 #include "CSVCellStringFromBytes.h"
-#include "MemoryAdvice.h"
 #include "UTF16Transcoder.h"
+#include "plist/LargeBuffer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +56,7 @@ public:
         if (!moved) return false;
         bytes_ = moved;
         capacity_ = grown;
-        adviseHugePages(bytes_, capacity_);
+        plist::adviseHugePages(bytes_, capacity_);
         return true;
     }
 

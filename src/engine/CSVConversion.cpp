@@ -1,5 +1,6 @@
 #include "engine/CSVConversion.h"
 
+#include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVParser.h"
 #include "engine/ExportFilenameRules.h"
 #include "engine/FileManagerCorvaneExtension.h"
@@ -86,13 +87,22 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     std::optional<std::string> data;
     std::optional<plist::Error> serialiserError;
     {
-        const plist::Value value = [&] {
-            const csv::CSVRows rows = parser.parseFile();
-            return request.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist
-                       ? csv::CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows)
-                       : csv::CSVParser::propertyListFromRows(rows);
-        }();
-        data = serialise(value, request.exportFormat, &serialiserError);
+        const csv::CSVRows rows = parser.parseFile();
+        const bool records = request.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
+        if (request.exportFormat == PlistFormatTypeBinary) {
+            // Straight from the parsed cells: a value tree of millions of
+            // cells would cost more than the rest of the conversion.
+            plist::Result<std::string> written =
+                csv::writeBinaryPlist(rows, records ? csv::CSVPlistShape::Records : csv::CSVPlistShape::Rows);
+            if (written.ok())
+                data = std::move(written).value();
+            else
+                serialiserError = written.error();
+        } else {
+            const plist::Value value = records ? csv::CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows)
+                                               : csv::CSVParser::propertyListFromRows(rows);
+            data = serialise(value, request.exportFormat, &serialiserError);
+        }
     }
     parser.closeFile();
 

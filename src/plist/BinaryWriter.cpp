@@ -11,6 +11,7 @@
 // the number of objects, the reference and offset sizes and the file's size
 // known. The third walks the tree in the same order and writes each object
 // the first time it appears, straight into its place in one buffer.
+#include "BinaryEncoding.h"
 #include "BinaryFormat.h"
 #include "Codec.h"
 #include "LargeBuffer.h"
@@ -51,46 +52,9 @@ ScalarKey keyOf(const Value &value) {
     return {ScalarKind::Boolean};  // containers never reach here
 }
 
-// --- Encoding helpers -------------------------------------------------------
+// --- Encoding helpers (the byte-level ones are in BinaryEncoding.h) --------
 
-unsigned widthFor(std::uint64_t largest) {
-    if (largest <= 0xFF) return 1;
-    if (largest <= 0xFFFF) return 2;
-    if (largest <= 0xFFFFFFFFull) return 4;
-    return 8;
-}
-
-inline char *putBigEndian(char *w, std::uint64_t value, unsigned width) {
-    for (unsigned i = 0; i < width; ++i) w[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-    return w + width;
-}
-
-inline char *putByte(char *w, unsigned byte) {
-    *w = static_cast<char>(byte);
-    return w + 1;
-}
-
-// An integer object for a non-negative value, in the fewest bytes.
-inline char *putUnsignedInteger(char *w, std::uint64_t value) {
-    const unsigned width = widthFor(value);
-    w = putByte(w, 0x10 | std::countr_zero(width));
-    return putBigEndian(w, value, width);
-}
-
-// A marker with its count: in the low nibble below 15, else an integer after it.
-inline char *putMarker(char *w, Kind kind, std::uint64_t count) {
-    if (count < kCountFollows) return putByte(w, (kind << 4) | count);
-    w = putByte(w, (kind << 4) | kCountFollows);
-    return putUnsignedInteger(w, count);
-}
-
-inline std::uint64_t markerSize(std::uint64_t count) { return count < kCountFollows ? 1 : 2 + widthFor(count); }
-
-std::uint64_t stringSize(const std::string &s) {
-    if (utf8::isAscii(s)) return markerSize(s.size()) + s.size();
-    const std::uint64_t units = utf8::utf16Length(s);
-    return markerSize(units) + 2 * units;
-}
+std::uint64_t stringSize(const std::string &s) { return stringObjectSize(s); }
 
 // The encoded size of a scalar, as the writer puts it.
 std::uint64_t scalarSize(const Value &value) {
@@ -309,17 +273,7 @@ private:
         refCursor_ += slots;
         w_ = putMarker(w_, isDict ? kDict : kArray, n);
         const std::uint32_t *refs = refs_.data() + first;
-        switch (refSize_) {  // one loop per width, so the common ones unroll
-        case 1:
-            for (std::size_t i = 0; i < slots; ++i) *w_++ = static_cast<char>(refs[i]);
-            break;
-        case 2:
-            for (std::size_t i = 0; i < slots; ++i) w_ = putBigEndian(w_, refs[i], 2);
-            break;
-        default:
-            for (std::size_t i = 0; i < slots; ++i) w_ = putBigEndian(w_, refs[i], refSize_);
-            break;
-        }
+        w_ = putReferences(w_, refs, slots, refSize_);
         if (isDict) {
             std::size_t i = 0;
             for (const auto &entry : value.dictionary())
@@ -344,16 +298,7 @@ private:
         }
     }
 
-    void emitString(const std::string &s) {
-        if (utf8::isAscii(s)) {
-            w_ = putMarker(w_, kAsciiString, s.size());
-            w_ = std::copy(s.begin(), s.end(), w_);
-        } else {
-            const std::size_t units = utf8::utf16Length(s);
-            w_ = putMarker(w_, kUtf16String, units);
-            w_ = utf8::writeUtf16BigEndian(s, w_);
-        }
-    }
+    void emitString(const std::string &s) { w_ = putString(w_, s); }
 
     void emitScalar(const Value &value) {
         switch (value.type()) {

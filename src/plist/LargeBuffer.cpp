@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 }
 
-void adviseHugePages([[maybe_unused]] void *p, [[maybe_unused]] std::size_t bytes) {
+void adviseHugePages([[maybe_unused]] const void *p, [[maybe_unused]] std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     const auto start = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);

@@ -19,8 +19,9 @@
 namespace corvane::plist {
 
 // Asks for huge pages over the 2 MiB-aligned part of [p, p + bytes). Only
-// useful before the memory is first touched. Harmless anywhere.
-void adviseHugePages(void *p, std::size_t bytes);
+// useful before the memory is first touched. Harmless anywhere: without it
+// everything works the same. The CSV reader uses it for the blocks it fills.
+void adviseHugePages(const void *p, std::size_t bytes);
 
 // Memory for `bytes`, aligned for huge pages when it is large; free with std::free.
 void *allocateLarge(std::size_t bytes);

@@ -44,22 +44,18 @@ Probe probeFor(const ScalarKey &key) {
     return {bytes ? reinterpret_cast<std::uintptr_t>(key.bytes) : key.bits, tag, bytes};
 }
 
+Probe probeForText(std::string_view text, std::uint64_t handle) {
+    const std::uint32_t tag = (static_cast<std::uint32_t>(ScalarKind::String) << ScalarTable::kHashBits) |
+                              static_cast<std::uint32_t>(hashBytes(text) >> (64 - ScalarTable::kHashBits));
+    return {handle, tag, true};
+}
+
 std::uint32_t ScalarTable::findOrAdd(const Probe &probe, std::uint32_t candidate) {
-    reserveFor(1);
-    const std::size_t mask = capacity_ - 1;
-    for (std::size_t i = home(probe.tag);; i = (i + 1) & mask) {
-        Slot &slot = slots_[i];
-        if (slot.objectPlusOne == 0) {
-            slot = Slot{probe.payload, candidate + 1, probe.tag};
-            ++used_;
-            return candidate;
-        }
-        if (slot.tag == probe.tag &&
-            (probe.bytes ? *reinterpret_cast<const std::string *>(slot.payload) ==
-                               *reinterpret_cast<const std::string *>(probe.payload)
-                         : slot.payload == probe.payload))
-            return slot.objectPlusOne - 1;
-    }
+    return findOrAddWith(probe, candidate, [&probe](std::uint64_t payload) {
+        return probe.bytes ? *reinterpret_cast<const std::string *>(payload) ==
+                                 *reinterpret_cast<const std::string *>(probe.payload)
+                           : payload == probe.payload;
+    });
 }
 
 void ScalarTable::grow() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane::plist {
 
@@ -37,6 +38,12 @@ struct Probe {
 
 Probe probeFor(const ScalarKey &key);
 
+// The probe of a string held elsewhere than in a std::string (the CSV
+// reader's cells): hashed like a String key, with a handle of the caller's
+// as its payload. Look it up with findOrAddWith, which leaves comparing the
+// texts to the caller. Never mix such probes with probeFor's in one table.
+Probe probeForText(std::string_view text, std::uint64_t handle);
+
 class ScalarTable {
 public:
     // Room for `more` additions without growing, so prefetched slots stay put.
@@ -49,6 +56,22 @@ public:
     // The object number of an equal scalar seen before; or, for a new one,
     // records `candidate` and returns it.
     std::uint32_t findOrAdd(const Probe &probe, std::uint32_t candidate);
+    // The same, deciding whether a stored entry with the probe's tag is equal
+    // by samePayload(the stored entry's payload).
+    template <typename SamePayload>
+    std::uint32_t findOrAddWith(const Probe &probe, std::uint32_t candidate, SamePayload samePayload) {
+        reserveFor(1);
+        const std::size_t mask = capacity_ - 1;
+        for (std::size_t i = home(probe.tag);; i = (i + 1) & mask) {
+            Slot &slot = slots_[i];
+            if (slot.objectPlusOne == 0) {
+                slot = Slot{probe.payload, candidate + 1, probe.tag};
+                ++used_;
+                return candidate;
+            }
+            if (slot.tag == probe.tag && samePayload(slot.payload)) return slot.objectPlusOne - 1;
+        }
+    }
 
 private:
     struct Slot {
@@ -67,6 +90,13 @@ private:
     void grow();
 
     friend Probe probeFor(const ScalarKey &key);
+    friend Probe probeForText(std::string_view text, std::uint64_t handle);
+
+// The probe of a string held elsewhere than in a std::string (the CSV
+// reader's cells): hashed like a String key, with a handle of the caller's
+// as its payload. Look it up with findOrAddWith, which leaves comparing the
+// texts to the caller. Never mix such probes with probeFor's in one table.
+Probe probeForText(std::string_view text, std::uint64_t handle);
 
     LargeArray<Slot> slots_;
     std::size_t capacity_ = 0;

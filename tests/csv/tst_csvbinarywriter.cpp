@@ -1,0 +1,86 @@
+// The direct binary writer for parsed CSV gives, byte for byte, what the
+// codec's writer gives for the value tree of the same rows (that writer's
+// output is checked against plistlib elsewhere).
+#include "CSVTestSupport.h"
+#include "csv/CSVBinaryPlistWriter.h"
+#include "plist/Codec.h"
+
+#include <QtTest>
+
+using namespace corvane::csv;
+namespace plist = corvane::plist;
+Q_DECLARE_METATYPE(corvane::csv::CSVRows)
+
+namespace {
+
+// `count` rows of `width` cells; cell c of row r is "<prefix><(r * width + c) % distinct>".
+CSVRows generated(std::size_t count, std::size_t width, std::size_t distinct, const std::string &prefix) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = 0; r < count; ++r) {
+        std::vector<std::string> row;
+        for (std::size_t c = 0; c < width; ++c) row.push_back(prefix + std::to_string((r * width + c) % distinct));
+        rows.push_back(std::move(row));
+    }
+    return CSVRows(rows);
+}
+
+// The bytes written, or the error's message for QCOMPARE to show.
+QByteArray bytes(const plist::Result<std::string> &written) {
+    if (!written.ok()) return "error: " + QByteArray::fromStdString(written.error().message);
+    return QByteArray(written.value().data(), qsizetype(written.value().size()));
+}
+
+}  // namespace
+
+class TestCSVBinaryWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void sameBytesAsTheTreeWriter_data() {
+        QTest::addColumn<CSVRows>("rows");
+        QTest::newRow("no rows") << CSVRows{};
+        QTest::newRow("one row") << CSVRows{{"a", "b"}};
+        QTest::newRow("records") << CSVRows{{"item", "count"}, {"pen", "31"}, {"cup", "42"}};
+        QTest::newRow("short and long rows")
+            << CSVRows{{"item", "count"}, {"pen"}, {"a", "1", "x"}, {}, {"b", "2"}};
+        QTest::newRow("repeated header cells")
+            << CSVRows{{"a", "b", "a", "b"}, {"1", "2", "3", "4"}, {"1", "2", "3"}, {"1"}, {"1", "2", "3", "4", "5"}};
+        QTest::newRow("a key first reached by a later record") << CSVRows{{"a", "b", "c"}, {"1"}, {"1", "2", "3"}};
+        QTest::newRow("empty cells and empty header")
+            << CSVRows{{"", "b"}, {"", ""}, {"", "", ""}};
+        QTest::newRow("empty header row") << CSVRows{{}, {}, {"x"}};
+        QTest::newRow("cells equal to keys and to each other")
+            << CSVRows{{"item", "count"}, {"count", "item"}, {"x", "x"}, {"item", "item"}};
+        QTest::newRow("non-ASCII, long strings, long rows")
+            << CSVRows{{"café", "東京", "😀", "a key longer than fifteen", "e", "f", "g", "h", "i", "j", "k", "l",
+                        "m", "n", "o", "p"},
+                       {"naïve", "Ελλάδα Ελλάδα Ελλάδα", "😀😀😀😀😀😀😀😀", "café", "", "6", "7", "8", "9", "10", "11",
+                        "12", "13", "14", "15", "16"},
+                       {"café"}};
+        // Enough objects for two-byte references and offsets, then for four.
+        QTest::newRow("hundreds of objects") << generated(120, 4, 300, "v");
+        QTest::newRow("a hundred thousand objects") << generated(20000, 6, 100000, "value number ");
+        QTest::newRow("few values repeated") << generated(3000, 5, 7, "");
+    }
+    void sameBytesAsTheTreeWriter() {
+        QFETCH(CSVRows, rows);
+        const QByteArray records = bytes(writeBinaryPlist(rows, CSVPlistShape::Records));
+        QVERIFY(records.startsWith("bplist00"));
+        QCOMPARE(records, bytes(plist::writeBinary(CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows))));
+
+        const QByteArray asRows = bytes(writeBinaryPlist(rows, CSVPlistShape::Rows));
+        QVERIFY(asRows.startsWith("bplist00"));
+        QCOMPARE(asRows, bytes(plist::writeBinary(CSVParser::propertyListFromRows(rows))));
+    }
+
+    // A cell that is not UTF-8 (the reader never makes one) fails the write
+    // instead of becoming a malformed file.
+    void invalidTextFails() {
+        const CSVRows rows{{"a"}, {"ok"}, {"\xC3("}};
+        const auto written = writeBinaryPlist(rows, CSVPlistShape::Records);
+        QVERIFY(!written.ok());
+        QCOMPARE(QString::fromStdString(written.error().message), QString("a string is not valid UTF-8"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCSVBinaryWriter)
+#include "tst_csvbinarywriter.moc"
