@@ -1,7 +1,10 @@
 // Any bytes through the CSV reader: every chunk size gives the same rows and
-// flags, and the rows always turn into records.
+// flags, the rows always turn into records, and the direct binary writer
+// gives the tree writer's bytes for both shapes.
+#include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVLog.h"
 #include "csv/CSVParser.h"
+#include "plist/Codec.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,5 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const corvane::plist::Value records = CSVParser::convertParsedCSVArrayToArrayOfDictionaries(whole.rows);
     if (!records.isArray()) std::abort();
+    const auto sameBytes = [](const corvane::plist::Result<std::string> &a,
+                              const corvane::plist::Result<std::string> &b) {
+        return a.ok() && b.ok() && a.value() == b.value();
+    };
+    if (!sameBytes(writeBinaryPlist(whole.rows, CSVPlistShape::Records), corvane::plist::writeBinary(records)))
+        std::abort();
+    if (!sameBytes(writeBinaryPlist(whole.rows, CSVPlistShape::Rows),
+                   corvane::plist::writeBinary(CSVParser::propertyListFromRows(whole.rows))))
+        std::abort();
     return 0;
 }

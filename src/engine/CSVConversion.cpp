@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -75,6 +76,10 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     // Read with the reader's default settings: delimiter and line ending found
     // in the file, UTF-8 first.
     csv::CSVParser parser;
+    // Reads of 64 KiB rather than the reader's 2 KiB: a large file then takes
+    // a few hundred system calls, not tens of thousands. The chunk size never
+    // changes what is read.
+    parser.setBufferSize(std::uint64_t(64) << 10);
     if (!parser.openFile(workingCopyPath.toUtf8().toStdString())) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         return failure(workingCopyURL,
