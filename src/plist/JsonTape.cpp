@@ -5,9 +5,10 @@
 namespace corvane::plist {
 
 JsonTape::JsonTape(std::string_view text) : text_(text) {
-    // Property-list JSON averages well over 16 bytes of text a value, so
-    // this rarely grows.
-    entries_.reserve(text.size() / 16 + 16);
+    // Records of short keys and values take about 10 bytes of text a value;
+    // growing past the reservation would copy the whole tape. Pages of it
+    // that are never written cost nothing.
+    entries_.reserve(text.size() / 8 + 16);
     open_.reserve(64);
 }
 
