@@ -1,7 +1,12 @@
 #include "LargeBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <unistd.h>
+#endif
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
@@ -32,6 +37,33 @@ void *allocateLarge(std::size_t bytes) {
     if (!p) p = std::malloc(bytes == 0 ? 1 : bytes);
     if (!p) throw std::bad_alloc();
     return p;
+}
+
+void prepareHeapForLargeTree([[maybe_unused]] std::size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kWorthIt = std::size_t(8) << 20;
+    constexpr std::size_t kMost = std::size_t(1) << 30;  // mallopt takes an int
+    static bool prepared = false;
+    if (prepared || bytes < kWorthIt) return;
+    prepared = true;
+    const int pad = static_cast<int>(std::min(bytes, kMost));
+    // Allocations of up to 4 MiB come from the heap (not from mmap, page by
+    // page faulted), the heap's next growth takes `bytes` at once, and it
+    // never shrinks back while the program runs.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TOP_PAD, pad);
+    mallopt(M_TRIM_THRESHOLD, pad);
+    // An allocation larger than the heap's free top makes it grow; the new
+    // part gets the advice before anything touches it.
+    char *const before = static_cast<char *>(sbrk(0));
+    // volatile: an allocation nobody uses may otherwise be left out.
+    void *volatile grow = std::malloc(std::size_t(2) << 20);
+    char *const after = static_cast<char *>(sbrk(0));
+    if (before != reinterpret_cast<char *>(-1) && after > before) adviseHugePages(before, std::size_t(after - before));
+    std::free(grow);
+    // Large buffers go back to mmap, which returns them to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
 }
 
 }  // namespace corvane::plist

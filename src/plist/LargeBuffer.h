@@ -26,6 +26,15 @@ void adviseHugePages(const void *p, std::size_t bytes);
 // Memory for `bytes`, aligned for huge pages when it is large; free with std::free.
 void *allocateLarge(std::size_t bytes);
 
+// For a program about to build a value tree of about `bytes` from one large
+// input: grows the C library's heap once by that much and asks for huge
+// pages over it, so that the tree's many small allocations land in 2 MiB
+// pages (one page fault per 2 MiB instead of per 4 KiB; on virtual machines
+// the faults otherwise cost more than the parsing). Does nothing below
+// 8 MiB, after a first call, or where the C library or the system has no
+// such means.
+void prepareHeapForLargeTree(std::size_t bytes);
+
 // A fixed-size array of trivially copyable T, zeroed or not.
 template <typename T>
 class LargeArray {

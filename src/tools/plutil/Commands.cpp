@@ -8,6 +8,7 @@
 #include "ReadablePrint.h"
 #include "plist/Codec.h"
 #include "plist/KeyPath.h"
+#include "plist/LargeBuffer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -83,6 +84,8 @@ private:
     }
 
     bool parse() {
+        // A value tree takes several times the bytes of its file.
+        plist::prepareHeapForLargeTree(8 * bytes_.view().size());
         auto read = plist::read(bytes_.view());
         if (!read) return fail(read.error().describe());
         bytes_ = InputBytes();  // the tree holds it all now
