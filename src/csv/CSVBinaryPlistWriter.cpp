@@ -62,7 +62,7 @@ public:
         out.resize(total);
         base_ = out.data();
         table_ = base_ + tableOffset;
-        w_ = std::copy(kMagic.begin(), kMagic.end(), base_);
+        w_ = putMagic(base_);
         emit();
         if (w_ != table_ || nextObject_ != objectCount_)
             throw WriteFailure{plist::Error{"internal error: the CSV binary writer's two passes disagree"}};

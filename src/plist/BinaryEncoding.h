@@ -14,6 +14,11 @@
 
 namespace corvane::plist::bplist {
 
+// The file's first eight bytes. Copied by count, not as [begin, end): under
+// clang's AddressSanitizer each translation unit has its own copy of the
+// literal behind kMagic, and begin() and end() can come from different ones.
+inline char *putMagic(char *w) { return std::copy_n(kMagic.data(), kMagic.size(), w); }
+
 // The fewest of 1, 2, 4 or 8 bytes that hold `largest`.
 inline unsigned widthFor(std::uint64_t largest) {
     if (largest <= 0xFF) return 1;

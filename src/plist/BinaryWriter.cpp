@@ -103,7 +103,7 @@ public:
         out.resize(total);
         base_ = out.data();
         table_ = base_ + tableOffset;
-        w_ = std::copy(kMagic.begin(), kMagic.end(), base_);
+        w_ = putMagic(base_);
         if (root.isArray() || root.isDictionary()) {
             emitContainer(root);
         } else {
