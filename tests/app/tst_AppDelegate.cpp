@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -356,6 +357,13 @@ private slots:
         makePlistFile(*_files, QStringLiteral("other.plist"));
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
+            // An accept that races the folder's loading can make the dialog
+            // warn "File not found" in a modal box of its own; dismiss it
+            // and answer again, or the panel would wait for ever.
+            if (auto *warning = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                warning->accept();
+                return;
+            }
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
