@@ -8,10 +8,15 @@
 // the bytes were most likely meant for.
 #include "Codec.h"
 
+#include "JsonTape.h"
 #include "JsonTextWriter.h"
+#include "JsonTree.h"
 #include "TextEncoding.h"
 #include "ValueTree.h"
 #include "XmlTextWriter.h"
+
+#include <new>
+#include <type_traits>
 
 namespace corvane::plist {
 
@@ -45,6 +50,51 @@ bool looksLikeOpenStepData(std::string_view text) {
     if (text.size() < 2) return false;
     const char c = text[1];
     return isSpace(c) || c == '>' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A tree written into sink in the given format.
+template <typename Tree>
+std::optional<Error> writeTree(Tree &tree, const typename Tree::Node &root, Format format, JsonOptions jsonOptions,
+                               const ChunkSink &sink) {
+    switch (format) {
+    case Format::Xml: {
+        TextOutput out(sink);
+        XmlTextWriter<Tree> writer(tree, out);
+        if (!writer.write(root)) return writer.takeError();
+        out.finish();
+        return std::nullopt;
+    }
+    case Format::Json: {
+        auto written = JsonTextWriter<Tree>(tree, jsonOptions, &sink).write(root);
+        if (!written) return written.error();
+        return std::nullopt;
+    }
+    case Format::Binary: {
+        if constexpr (std::is_same_v<Tree, ValueTree>) {
+            auto written = writeBinary(*root);
+            if (!written) return written.error();
+            if (!sink(written.value())) throw SinkRefused{};
+            return std::nullopt;
+        } else {
+            break;
+        }
+    }
+    case Format::OpenStep: break;
+    }
+    return Error{"the OpenStep format cannot be written"};
+}
+
+// JSON text (UTF-8) converted from its tape, with no value tree.
+std::optional<Error> convertJson(std::string_view text, Format format, JsonOptions jsonOptions, const ChunkSink &sink) {
+    JsonTape tape(text);
+    if (auto error = readJsonOnto(tape, text)) return error;
+    if (format == Format::Binary) {
+        const Value value = valueFromJsonTape(tape);
+        ValueTree tree;
+        return writeTree(tree, &value, format, jsonOptions, sink);
+    }
+    JsonTree tree(tape);
+    return writeTree(tree, tree.root(), format, jsonOptions, sink);
 }
 
 Result<DetectedValue> detected(Result<Value> result, Format format) {
@@ -93,31 +143,37 @@ Result<std::string> write(const Value &value, Format format, JsonOptions jsonOpt
 std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOptions, const ChunkSink &sink) {
     try {
         ValueTree tree;
-        switch (format) {
-        case Format::Xml: {
-            TextOutput out(sink);
-            XmlTextWriter<ValueTree> writer(tree, out);
-            if (!writer.write(&value)) return writer.takeError();
-            out.finish();
-            return std::nullopt;
-        }
-        case Format::Json: {
-            auto written = JsonTextWriter<ValueTree>(tree, jsonOptions, &sink).write(&value);
-            if (!written) return written.error();
-            return std::nullopt;
-        }
-        case Format::Binary: {
-            auto written = writeBinary(value);
-            if (!written) return written.error();
-            if (!sink(written.value())) throw SinkRefused{};
-            return std::nullopt;
-        }
-        case Format::OpenStep: break;
-        }
-        return Error{"the OpenStep format cannot be written"};
+        return writeTree(tree, &value, format, jsonOptions, sink);
     } catch (const SinkRefused &) {
         return Error{"the output could not be written"};
     }
+}
+
+std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions jsonOptions, const ChunkSink &sink,
+                             const ConversionHooks &hooks) {
+    const bool binary = bytes.starts_with("bplist");
+    if (binary && (format == Format::Xml || format == Format::Json))
+        return convertBinaryToText(bytes, format, jsonOptions, sink);
+    if (!binary && !bytes.empty()) {
+        // Text that looks like JSON is never OpenStep (which has neither
+        // '[' nor ':'), so read() would take it as JSON too.
+        auto decoded = toUtf8Text(bytes);
+        if (!decoded) return decoded.error();
+        if (looksLikeJson(decoded.value().text())) {
+            try {
+                return convertJson(decoded.value().text(), format, jsonOptions, sink);
+            } catch (const SinkRefused &) {
+                return Error{"the output could not be written"};
+            } catch (const std::bad_alloc &) {
+                return Error{"not enough memory to convert the JSON text"};
+            }
+        }
+    }
+    if (hooks.beforeValueTree) hooks.beforeValueTree();
+    auto read = plist::read(bytes);
+    if (!read) return read.error();
+    if (hooks.afterValueTree) hooks.afterValueTree();
+    return write(read.value().value, format, jsonOptions, sink);
 }
 
 }  // namespace corvane::plist

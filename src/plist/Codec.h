@@ -75,4 +75,22 @@ std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOp
 std::optional<Error> convertBinaryToText(std::string_view binary, Format format, JsonOptions jsonOptions,
                                          const ChunkSink &sink);
 
+// What a conversion that needs a value tree asks of its caller (one from XML
+// or OpenStep, or binary into binary).
+struct ConversionHooks {
+    // Just before the tree is built: a chance to prepare the heap for it.
+    std::function<void()> beforeValueTree;
+    // Once the tree is built: the input is not read again and may be freed.
+    std::function<void()> afterValueTree;
+};
+
+// Reads bytes in the serialisation read() detects and writes them in the
+// given format into sink, piece by piece. Binary into XML or JSON, and JSON
+// into any format, convert without a value tree; the rest reads a tree (see
+// ConversionHooks). The output and the errors are those of read() and
+// write(), except that a file with several faults may report another one
+// first. The sink may have received part of the output when this fails.
+std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions jsonOptions, const ChunkSink &sink,
+                             const ConversionHooks &hooks = {});
+
 }  // namespace corvane::plist

@@ -98,13 +98,20 @@ private:
 
 }  // namespace
 
+std::optional<Error> readJsonOnto(JsonTape &tape, std::string_view text) {
+    if (auto problem = JsonEventReader<JsonTape>(text, tape).read())
+        return Error::atLine(std::move(problem->message), lineNumberAt(text, problem->offset));
+    return std::nullopt;
+}
+
+Value valueFromJsonTape(const JsonTape &tape) { return TreeBuilder(tape).build(); }
+
 Result<Value> readJson(std::string_view bytes) {
     auto decoded = toUtf8Text(bytes);
     if (!decoded) return decoded.error();
     const std::string_view text = decoded.value().text();
     JsonTape tape(text);
-    if (auto problem = JsonEventReader<JsonTape>(text, tape).read())
-        return Error::atLine(std::move(problem->message), lineNumberAt(text, problem->offset));
+    if (auto error = readJsonOnto(tape, text)) return std::move(*error);
     return TreeBuilder(tape).build();
 }
 

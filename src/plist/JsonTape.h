@@ -10,9 +10,11 @@
 // should lie in memory. The tape itself costs no allocation per value.
 #pragma once
 
+#include "Error.h"
 #include "Value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ public:
         Kind kind() const { return static_cast<Kind>(tag_ & kKindMask); }
         // Array: elements; Object: members (each a Key entry, then its value).
         std::uint64_t childCount() const { return tag_ >> kSizeShift; }
+        // Array or Object: the index of the first entry after its last child,
+        // so that a walk can step over it.
+        std::uint64_t end() const { return payload_; }
         Integer integer() const {
             return kind() == Kind::SignedInteger ? Integer::fromSigned(static_cast<std::int64_t>(payload_))
                                                  : Integer::fromUnsigned(payload_);
@@ -44,7 +49,7 @@ public:
         Entry(Kind kind, std::uint64_t size, std::uint64_t payload)
             : payload_(payload), tag_(static_cast<std::uint64_t>(kind) | size << kSizeShift) {}
 
-        std::uint64_t payload_;  // string offset, integer or real bits, boolean
+        std::uint64_t payload_;  // string offset, integer or real bits, boolean, a container's end
         std::uint64_t tag_;      // kind, decoded flag, and the size (bytes of a string, children of a container)
     };
 
@@ -98,6 +103,7 @@ private:
     void close() {
         Entry &container = entries_[open_.back().entry];
         container.tag_ |= open_.back().children << Entry::kSizeShift;
+        container.payload_ = entries_.size();
         open_.pop_back();
     }
     void addString(Kind kind, std::string_view value);
@@ -107,5 +113,12 @@ private:
     std::vector<Entry> entries_;
     std::vector<Open> open_;
 };
+
+// Reads JSON text (UTF-8) onto `tape`, which was made for that text. On
+// failure the error names the line where reading stopped.
+std::optional<Error> readJsonOnto(JsonTape &tape, std::string_view text);
+
+// The value tree of a tape readJsonOnto filled.
+Value valueFromJsonTape(const JsonTape &tape);
 
 }  // namespace corvane::plist

@@ -43,19 +43,19 @@ public:
     bool run() {
         if (line_.verb == Verb::Create) return store(Value(plist::Dictionary{}), *line_.format);
         if (!readBytes()) return false;
-        if (line_.verb == Verb::Convert && convertsWithoutTree()) return convertWithoutTree();
+        if (line_.verb == Verb::Convert) return convert();
         if (!parse()) return false;
         switch (line_.verb) {
         case Verb::Lint:
             if (!line_.silent) return printOut(displayName(file_) + ": OK\n");
             return true;
         case Verb::Print: return printOut(printReadable(value_));
-        case Verb::Convert: return store(value_, *line_.format);
         case Verb::Extract: return extract();
         case Verb::Type: return type();
         case Verb::Insert:
         case Verb::Replace:
         case Verb::Remove: return edit();
+        case Verb::Convert:  // handled above
         case Verb::Create:
         case Verb::Help: break;
         }
@@ -94,28 +94,28 @@ private:
         return true;
     }
 
-    // Binary into XML or JSON, the common large conversion, needs no value
-    // tree: the text is written as the file is read, which keeps memory at
-    // the input and one buffer.
-    bool convertsWithoutTree() const {
-        return bytes_.view().starts_with("bplist") && (*line_.format == Format::Xml || *line_.format == Format::Json);
-    }
-
-    bool convertWithoutTree() const {
+    // Binary into XML or JSON, and JSON into anything, convert without a
+    // value tree, which keeps memory near the input's size. Other inputs read
+    // a tree, into huge pages, and their bytes are freed once it is built.
+    bool convert() {
         const plist::JsonOptions options{line_.prettyJson, line_.jsonFallback};
+        plist::ConversionHooks hooks;
+        const std::size_t inputSize = bytes_.view().size();
+        hooks.beforeValueTree = [inputSize] { plist::prepareHeapForLargeTree(8 * inputSize); };
+        hooks.afterValueTree = [this] { bytes_ = InputBytes(); };
         const std::string destination = destinationPath();
         if (destination == "-") {
             std::string text;
-            const auto error = plist::convertBinaryToText(bytes_.view(), *line_.format, options, [&](std::string_view piece) {
+            const auto error = plist::convert(bytes_.view(), *line_.format, options, [&](std::string_view piece) {
                 text += piece;
                 return true;
-            });
+            }, hooks);
             if (error) return fail(error->describe());
             return printOut(text);
         }
         std::optional<plist::Error> error;
         const auto failure = writeFileAtomically(destination, [&](const std::function<bool(std::string_view)> &sink) {
-            error = plist::convertBinaryToText(bytes_.view(), *line_.format, options, sink);
+            error = plist::convert(bytes_.view(), *line_.format, options, sink, hooks);
             return !error;
         });
         if (failure && failure->empty() && error) return fail(error->describe());

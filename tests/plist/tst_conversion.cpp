@@ -1,0 +1,178 @@
+// convert() must give what read() and write() give, byte for byte or with
+// the same error, whichever path it takes: JSON converted from its tape and
+// binary converted to text without a value tree, everything else through a
+// tree built between the caller's hooks.
+#include "ValueTestSupport.h"
+#include "plist/Codec.h"
+
+#include <QtTest>
+
+using namespace corvane::plist;
+using namespace corvane::plist::testing;
+
+namespace {
+
+struct Target {
+    const char *name;
+    Format format;
+    JsonOptions json;
+};
+
+const Target kTargets[] = {
+    {"xml", Format::Xml, {}},
+    {"binary", Format::Binary, {}},
+    {"json", Format::Json, {false, false}},
+    {"json pretty", Format::Json, {true, false}},
+    {"json fallback", Format::Json, {false, true}},
+};
+
+struct Converted {
+    std::optional<Error> error;
+    std::string output;
+    int pieces = 0;
+};
+
+Converted convertWhole(std::string_view bytes, const Target &target, const ConversionHooks &hooks = {}) {
+    Converted result;
+    result.error = convert(bytes, target.format, target.json, [&](std::string_view piece) {
+        result.output += piece;
+        ++result.pieces;
+        return true;
+    }, hooks);
+    return result;
+}
+
+Result<std::string> throughTree(std::string_view bytes, const Target &target) {
+    auto read = corvane::plist::read(bytes);
+    if (!read) return read.error();
+    return write(read.value().value, target.format, target.json);
+}
+
+void checkAgreesWithTree(std::string_view bytes, const std::string &what) {
+    for (const Target &target : kTargets) {
+        const Converted converted = convertWhole(bytes, target);
+        const Result<std::string> expected = throughTree(bytes, target);
+        const std::string where = what + " to " + target.name;
+        if (expected.ok()) {
+            QVERIFY2(!converted.error, (where + ": " + (converted.error ? converted.error->describe() : "")).c_str());
+            QVERIFY2(converted.output == expected.value(), (where + ": the output differs").c_str());
+        } else {
+            QVERIFY2(converted.error.has_value(), (where + ": converted what the tree path refuses").c_str());
+            QCOMPARE(QString::fromStdString(converted.error->describe()),
+                     QString::fromStdString(expected.error().describe()));
+        }
+    }
+}
+
+std::string nested(int levels) { return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']'); }
+
+}  // namespace
+
+class TestConversion : public QObject {
+    Q_OBJECT
+private slots:
+    void generatedJsonConvertsLikeTheTree() {
+        RandomValues values(91, ValueKinds{false, false, false, false});
+        for (int n = 0; n < 200; ++n) {
+            const Value value = values.root(6);
+            for (const bool pretty : {false, true}) {
+                const auto text = writeJson(value, JsonOptions{pretty, false});
+                QVERIFY(text.ok());
+                checkAgreesWithTree(text.value(), "value " + std::to_string(n) + (pretty ? " pretty" : ""));
+            }
+        }
+    }
+
+    void inputs_data() {
+        QTest::addColumn<QByteArray>("input");
+        const auto row = [](const char *name, std::string bytes) {
+            QTest::newRow(name) << QByteArray::fromStdString(bytes);
+        };
+        row("repeated key takes the last value in the first place", "{\"a\":1,\"b\":2,\"a\":[3,{\"c\":4}]}");
+        row("repeated key with an escaped spelling", "{\"\\u00e9\":1,\"x\":0,\"é\":2}");
+        {
+            std::string wide = "{";
+            for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+            wide += "\"z\":{\"k1\":true,\"k1\":false}}";
+            row("repeats in an object of many members", wide);
+        }
+        row("unsorted keys", "{\"b\":{\"é\":1,\"e\":2,\"Z\":3,\"a\":[]},\"a\":\"x\",\"\\ud83d\\ude00\":1,\"\\uffff\":2}");
+        row("integer and real edges",
+            "[18446744073709551615,-9223372036854775808,9223372036854775807,0,-0.0,1e308,2.2250738585072014e-308,"
+            "0.1,123456789012345678e-5]");
+        row("escapes and non-ASCII", "[\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\",\"\\u0000\",\"Müller 東京 😀\",\"<&>]]>\"]");
+        row("empty containers", "[{},[],{\"a\":{}},[[]]]");
+        row("UTF-8 byte-order mark", "\xEF\xBB\xBF[1,\"x\"]");
+        row("UTF-16 with its byte-order mark", std::string("\xFF\xFE[\0001\0]\0", 8));
+        row("deep but allowed", nested(400));
+        row("too deep for the writers", nested(520));
+        row("integer beyond 64 bits", "[18446744073709551616]");
+        row("null", "{\"a\":null}");
+        row("trailing comma on line 3", "{\n\"a\":1,\n}");
+        row("truncated", "{\"a\":[1,2");
+        row("a string top level", "\"text\"");
+        row("OpenStep that is also JSON", "{}");
+        row("OpenStep dictionary", "{ a = (1, \"b\"); }");
+        row("XML", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer></dict></plist>");
+        row("binary", writeBinary(Value(Array{Value("x"), Value::integer(7)})).value());
+        row("empty", "");
+    }
+    void inputs() {
+        QFETCH(QByteArray, input);
+        checkAgreesWithTree(input.toStdString(), QTest::currentDataTag());
+    }
+
+    // A value tree is built only where one is needed, and the caller hears
+    // of it before and after: the command-line tool frees the input then.
+    void hooksRunOnlyAroundValueTrees_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("treeBuilt");
+        const std::string binary = writeBinary(Value(Array{Value("x")})).value();
+        QTest::newRow("JSON to XML") << QByteArray("{\"a\":[1]}") << int(Format::Xml) << false;
+        QTest::newRow("JSON to binary") << QByteArray("[1]") << int(Format::Binary) << false;
+        QTest::newRow("binary to JSON") << QByteArray::fromStdString(binary) << int(Format::Json) << false;
+        QTest::newRow("binary to binary") << QByteArray::fromStdString(binary) << int(Format::Binary) << true;
+        QTest::newRow("XML to JSON") << QByteArray("<plist><array/></plist>") << int(Format::Json) << true;
+        QTest::newRow("OpenStep to XML") << QByteArray("{}") << int(Format::Xml) << true;
+    }
+    void hooksRunOnlyAroundValueTrees() {
+        QFETCH(QByteArray, input);
+        QFETCH(int, format);
+        QFETCH(bool, treeBuilt);
+        int before = 0, after = 0;
+        ConversionHooks hooks;
+        hooks.beforeValueTree = [&] { ++before; };
+        hooks.afterValueTree = [&] {
+            QCOMPARE(before, 1);
+            ++after;
+        };
+        const Converted converted = convertWhole(input.toStdString(), {"", Format(format), {}}, hooks);
+        QVERIFY2(!converted.error, converted.error ? converted.error->describe().c_str() : "");
+        QCOMPARE(before, treeBuilt ? 1 : 0);
+        QCOMPARE(after, treeBuilt ? 1 : 0);
+    }
+
+    void largeJsonArrivesInPiecesAndStopsWhenRefused() {
+        std::string text = "[";
+        for (int i = 0; i < 60000; ++i) text += "{\"name\":\"record " + std::to_string(i) + "\",\"ok\":true},";
+        text.back() = ']';
+        for (const Target &target : kTargets) {
+            const Converted converted = convertWhole(text, target);
+            QVERIFY2(!converted.error, target.name);
+            QCOMPARE(converted.output, throughTree(text, target).value());
+            if (target.format != Format::Binary) QVERIFY2(converted.pieces > 1, target.name);
+
+            int calls = 0;
+            const auto error = convert(text, target.format, target.json, [&](std::string_view) {
+                ++calls;
+                return false;
+            });
+            QVERIFY2(error.has_value(), target.name);
+            QCOMPARE(calls, 1);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConversion)
+#include "tst_conversion.moc"
