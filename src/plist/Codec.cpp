@@ -10,6 +10,7 @@
 
 #include "JsonTape.h"
 #include "JsonTextWriter.h"
+#include "JsonToBinary.h"
 #include "JsonTree.h"
 #include "TextEncoding.h"
 #include "ValueTree.h"
@@ -84,15 +85,12 @@ std::optional<Error> writeTree(Tree &tree, const typename Tree::Node &root, Form
     return Error{"the OpenStep format cannot be written"};
 }
 
-// JSON text (UTF-8) converted from its tape, with no value tree.
-std::optional<Error> convertJson(std::string_view text, Format format, JsonOptions jsonOptions, const ChunkSink &sink) {
+// JSON text (UTF-8) converted with no value tree.
+std::optional<Error> convertJson(std::string_view text, Format format, JsonOptions jsonOptions, const ChunkSink &sink,
+                                 const ConversionHooks &hooks) {
+    if (format == Format::Binary) return convertJsonToBinary(text, sink, hooks.inputNoLongerNeeded);
     JsonTape tape(text);
     if (auto error = readJsonOnto(tape, text)) return error;
-    if (format == Format::Binary) {
-        const Value value = valueFromJsonTape(tape);
-        ValueTree tree;
-        return writeTree(tree, &value, format, jsonOptions, sink);
-    }
     JsonTree tree(tape);
     return writeTree(tree, tree.root(), format, jsonOptions, sink);
 }
@@ -161,7 +159,7 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
         if (!decoded) return decoded.error();
         if (looksLikeJson(decoded.value().text())) {
             try {
-                return convertJson(decoded.value().text(), format, jsonOptions, sink);
+                return convertJson(decoded.value().text(), format, jsonOptions, sink, hooks);
             } catch (const SinkRefused &) {
                 return Error{"the output could not be written"};
             } catch (const std::bad_alloc &) {
@@ -172,7 +170,7 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
     if (hooks.beforeValueTree) hooks.beforeValueTree();
     auto read = plist::read(bytes);
     if (!read) return read.error();
-    if (hooks.afterValueTree) hooks.afterValueTree();
+    if (hooks.inputNoLongerNeeded) hooks.inputNoLongerNeeded();
     return write(read.value().value, format, jsonOptions, sink);
 }
 

@@ -75,13 +75,14 @@ std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOp
 std::optional<Error> convertBinaryToText(std::string_view binary, Format format, JsonOptions jsonOptions,
                                          const ChunkSink &sink);
 
-// What a conversion that needs a value tree asks of its caller (one from XML
-// or OpenStep, or binary into binary).
+// What a conversion tells its caller on the way.
 struct ConversionHooks {
-    // Just before the tree is built: a chance to prepare the heap for it.
+    // Just before a value tree is built (from XML or OpenStep, or binary
+    // into binary): a chance to prepare the heap for it.
     std::function<void()> beforeValueTree;
-    // Once the tree is built: the input is not read again and may be freed.
-    std::function<void()> afterValueTree;
+    // The input is not read again and may be freed (once a value tree is
+    // built, or JSON is read for binary output).
+    std::function<void()> inputNoLongerNeeded;
 };
 
 // Reads bytes in the serialisation read() detects and writes them in the

@@ -100,6 +100,7 @@ private slots:
         row("integer and real edges",
             "[18446744073709551615,-9223372036854775808,9223372036854775807,0,-0.0,1e308,2.2250738585072014e-308,"
             "0.1,123456789012345678e-5]");
+        row("unpaired surrogate escape", "[\"\\ud800\"]");
         row("escapes and non-ASCII", "[\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\",\"\\u0000\",\"Müller 東京 😀\",\"<&>]]>\"]");
         row("empty containers", "[{},[],{\"a\":{}},[[]]]");
         row("UTF-8 byte-order mark", "\xEF\xBB\xBF[1,\"x\"]");
@@ -123,34 +124,45 @@ private slots:
     }
 
     // A value tree is built only where one is needed, and the caller hears
-    // of it before and after: the command-line tool frees the input then.
-    void hooksRunOnlyAroundValueTrees_data() {
+    // of it first; the caller also hears when the input is no longer read
+    // (the command-line tool frees it then).
+    void hooks_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("treeBuilt");
-        const std::string binary = writeBinary(Value(Array{Value("x")})).value();
-        QTest::newRow("JSON to XML") << QByteArray("{\"a\":[1]}") << int(Format::Xml) << false;
-        QTest::newRow("JSON to binary") << QByteArray("[1]") << int(Format::Binary) << false;
-        QTest::newRow("binary to JSON") << QByteArray::fromStdString(binary) << int(Format::Json) << false;
-        QTest::newRow("binary to binary") << QByteArray::fromStdString(binary) << int(Format::Binary) << true;
-        QTest::newRow("XML to JSON") << QByteArray("<plist><array/></plist>") << int(Format::Json) << true;
-        QTest::newRow("OpenStep to XML") << QByteArray("{}") << int(Format::Xml) << true;
+        QTest::addColumn<bool>("inputFreedEarly");
+        const QByteArray binary = QByteArray::fromStdString(writeBinary(Value(Array{Value("x")})).value());
+        QTest::newRow("JSON to XML") << QByteArray("{\"a\":[1]}") << int(Format::Xml) << false << false;
+        QTest::newRow("JSON to binary") << QByteArray("[1]") << int(Format::Binary) << false << true;
+        QTest::newRow("binary to JSON") << binary << int(Format::Json) << false << false;
+        QTest::newRow("binary to binary") << binary << int(Format::Binary) << true << true;
+        QTest::newRow("XML to JSON") << QByteArray("<plist><array/></plist>") << int(Format::Json) << true << true;
+        QTest::newRow("OpenStep to XML") << QByteArray("{}") << int(Format::Xml) << true << true;
     }
-    void hooksRunOnlyAroundValueTrees() {
+    void hooks() {
         QFETCH(QByteArray, input);
         QFETCH(int, format);
         QFETCH(bool, treeBuilt);
-        int before = 0, after = 0;
+        QFETCH(bool, inputFreedEarly);
+        int before = 0, freed = 0;
+        bool freedBeforeOutput = false;
         ConversionHooks hooks;
         hooks.beforeValueTree = [&] { ++before; };
-        hooks.afterValueTree = [&] {
-            QCOMPARE(before, 1);
-            ++after;
+        hooks.inputNoLongerNeeded = [&] {
+            QCOMPARE(before, treeBuilt ? 1 : 0);
+            ++freed;
         };
-        const Converted converted = convertWhole(input.toStdString(), {"", Format(format), {}}, hooks);
-        QVERIFY2(!converted.error, converted.error ? converted.error->describe().c_str() : "");
+        std::string output;
+        const auto error = convert(input.toStdString(), Format(format), {}, [&](std::string_view piece) {
+            if (output.empty()) freedBeforeOutput = freed == 1;
+            output += piece;
+            return true;
+        }, hooks);
+        QVERIFY2(!error, error ? error->describe().c_str() : "");
+        QVERIFY(!output.empty());
         QCOMPARE(before, treeBuilt ? 1 : 0);
-        QCOMPARE(after, treeBuilt ? 1 : 0);
+        QCOMPARE(freed, inputFreedEarly ? 1 : 0);
+        QCOMPARE(freedBeforeOutput, inputFreedEarly);
     }
 
     void largeJsonArrivesInPiecesAndStopsWhenRefused() {

@@ -96,13 +96,14 @@ private:
 
     // Binary into XML or JSON, and JSON into anything, convert without a
     // value tree, which keeps memory near the input's size. Other inputs read
-    // a tree, into huge pages, and their bytes are freed once it is built.
+    // a tree, into huge pages. The input's bytes are freed as soon as the
+    // conversion no longer reads them.
     bool convert() {
         const plist::JsonOptions options{line_.prettyJson, line_.jsonFallback};
         plist::ConversionHooks hooks;
         const std::size_t inputSize = bytes_.view().size();
         hooks.beforeValueTree = [inputSize] { plist::prepareHeapForLargeTree(8 * inputSize); };
-        hooks.afterValueTree = [this] { bytes_ = InputBytes(); };
+        hooks.inputNoLongerNeeded = [this] { bytes_ = InputBytes(); };
         const std::string destination = destinationPath();
         if (destination == "-") {
             std::string text;

@@ -1,0 +1,124 @@
+#include "InternedJsonTape.h"
+
+#include <bit>
+#include <functional>
+#include <limits>
+#include <new>
+
+namespace corvane::plist {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t hashText(std::string_view text) { return mix(std::hash<std::string_view>{}(text)); }
+
+std::uint64_t hashBits(InternedJsonTape::ScalarKind kind, std::uint64_t bits) {
+    return mix(bits ^ (std::uint64_t(kind) + 1) * 0x9E3779B97F4A7C15ull);
+}
+
+constexpr std::size_t kFirstTableSize = 1024;
+constexpr std::uint64_t kMost32 = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+InternedJsonTape::InternedJsonTape(std::string_view text) {
+    // Reserved, not touched: pages never written cost nothing, and growing
+    // past a reservation would copy everything written so far.
+    entries_.reserve(text.size() / 8 + 16);
+    containers_.reserve(text.size() / 64 + 16);
+    kinds_.reserve(text.size() / 8 + 16);
+    bits_.reserve(text.size() / 8 + 16);
+    sizes_.reserve(text.size() / 8 + 16);
+    strings_.reserve(text.size());
+    open_.reserve(64);
+    table_.assign(kFirstTableSize, 0);
+}
+
+void InternedJsonTape::finishReading() {
+    std::vector<std::uint32_t>().swap(table_);
+    std::vector<Open>().swap(open_);
+}
+
+void InternedJsonTape::open(EntryKind kind) {
+    countValue();
+    if (containers_.size() >= kMost32) throw std::bad_alloc();
+    open_.push_back({containers_.size(), kind == EntryKind::Array});
+    add(kind, containers_.size());
+    containers_.push_back({0, 0});
+}
+
+void InternedJsonTape::close() {
+    const Open &closing = open_.back();
+    if (closing.children > kMost32 || entries_.size() > kMost32) throw std::bad_alloc();
+    containers_[closing.container] = {static_cast<std::uint32_t>(closing.children),
+                                      static_cast<std::uint32_t>(entries_.size())};
+    open_.pop_back();
+}
+
+void InternedJsonTape::integer(Integer value) {
+    countValue();
+    if (value.isBeyondSigned()) add(EntryKind::Scalar, internBits(ScalarKind::BigInteger, value.asUnsigned()));
+    else add(EntryKind::Scalar, internBits(ScalarKind::Integer, static_cast<std::uint64_t>(value.asSigned())));
+}
+
+void InternedJsonTape::real(double value) {
+    countValue();
+    add(EntryKind::Scalar, internBits(ScalarKind::Real, std::bit_cast<std::uint64_t>(value)));
+}
+
+std::uint64_t InternedJsonTape::internString(std::string_view text) {
+    if (text.size() > kMost32) throw std::bad_alloc();
+    return intern(
+        hashText(text), [&](std::uint64_t scalar) { return kinds_[scalar] == ScalarKind::String && scalarString(scalar) == text; },
+        ScalarKind::String, strings_.size(), text);
+}
+
+std::uint64_t InternedJsonTape::internBits(ScalarKind kind, std::uint64_t bits) {
+    return intern(
+        hashBits(kind, bits), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && bits_[scalar] == bits; },
+        kind, bits, {});
+}
+
+template <typename Equal>
+std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits,
+                                       std::string_view text) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; table_[i] != 0; i = (i + 1) & mask)
+        if (equal(table_[i] - 1)) return table_[i] - 1;
+    const std::uint64_t scalar = kinds_.size();
+    if (scalar >= kMost32 - 1) throw std::bad_alloc();
+    table_[i] = static_cast<std::uint32_t>(scalar + 1);
+    kinds_.push_back(kind);
+    bits_.push_back(bits);
+    sizes_.push_back(static_cast<std::uint32_t>(text.size()));
+    strings_.append(text);
+    if (4 * kinds_.size() > 3 * table_.size()) growTable();  // at three quarters full
+    return scalar;
+}
+
+std::uint64_t InternedJsonTape::hashOf(std::uint64_t scalar) const {
+    return kinds_[scalar] == ScalarKind::String ? hashText(scalarString(scalar)) : hashBits(kinds_[scalar], bits_[scalar]);
+}
+
+void InternedJsonTape::growTable() {
+    std::vector<std::uint32_t> larger(table_.size() * 2, 0);
+    const std::size_t mask = larger.size() - 1;
+    for (const std::uint32_t slot : table_) {
+        if (slot == 0) continue;
+        std::size_t i = hashOf(slot - 1) & mask;
+        while (larger[i] != 0) i = (i + 1) & mask;
+        larger[i] = slot;
+    }
+    table_.swap(larger);
+}
+
+}  // namespace corvane::plist
