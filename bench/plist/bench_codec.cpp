@@ -2,7 +2,7 @@
 //   bench_plist_codec DIR [REPEATS]
 // Prints one line per operation: MB/s over the serialised size (the input
 // for a reader, the output for a writer), best of REPEATS runs (default 5),
-// and binary to XML and JSON without a value tree (MB/s of the input).
+// and the conversions that need no value tree (MB/s of the input).
 #include "plist/Codec.h"
 
 #include <algorithm>
@@ -67,12 +67,13 @@ void measure(const std::string &label, const std::string &file, int repeats, Rea
     report(("write " + label).c_str(), written, seconds);
 }
 
-// Binary to text without a value tree, into a sink that only counts.
+// A conversion without a value tree (binary to text, JSON to anything),
+// into a sink that only counts.
 void measureWithoutTree(const std::string &label, const std::string &file, int repeats, Format format) {
     const std::string bytes = slurp(file);
     const ChunkSink count = [](std::string_view) { return true; };
     report(label.c_str(), bytes.size(), best(repeats, [&] {
-               if (convertBinaryToText(bytes, format, JsonOptions{false, true}, count)) std::abort();
+               if (convert(bytes, format, JsonOptions{false, true}, count)) std::abort();
            }));
 }
 
@@ -92,5 +93,7 @@ int main(int argc, char **argv) {
             [](const Value &v) { return writeJson(v); });
     measureWithoutTree("binary->xml", dir + "/full.bplist", repeats, Format::Xml);
     measureWithoutTree("binary->json", dir + "/full.bplist", repeats, Format::Json);
+    measureWithoutTree("json->xml", dir + "/plain.json", repeats, Format::Xml);
+    measureWithoutTree("json->binary", dir + "/plain.json", repeats, Format::Binary);
     return 0;
 }
