@@ -17,7 +17,6 @@
 #include "XmlTextWriter.h"
 
 #include <new>
-#include <type_traits>
 
 namespace corvane::plist {
 
@@ -53,46 +52,31 @@ bool looksLikeOpenStepData(std::string_view text) {
     return isSpace(c) || c == '>' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// A tree written into sink in the given format.
+// A tree written into sink as XML or JSON text.
 template <typename Tree>
-std::optional<Error> writeTree(Tree &tree, const typename Tree::Node &root, Format format, JsonOptions jsonOptions,
+std::optional<Error> writeText(Tree &tree, const typename Tree::Node &root, Format format, JsonOptions jsonOptions,
                                const ChunkSink &sink) {
-    switch (format) {
-    case Format::Xml: {
+    if (format == Format::Xml) {
         TextOutput out(sink);
         XmlTextWriter<Tree> writer(tree, out);
         if (!writer.write(root)) return writer.takeError();
         out.finish();
         return std::nullopt;
     }
-    case Format::Json: {
-        auto written = JsonTextWriter<Tree>(tree, jsonOptions, &sink).write(root);
-        if (!written) return written.error();
-        return std::nullopt;
-    }
-    case Format::Binary: {
-        if constexpr (std::is_same_v<Tree, ValueTree>) {
-            auto written = writeBinary(*root);
-            if (!written) return written.error();
-            if (!sink(written.value())) throw SinkRefused{};
-            return std::nullopt;
-        } else {
-            break;
-        }
-    }
-    case Format::OpenStep: break;
-    }
-    return Error{"the OpenStep format cannot be written"};
+    auto written = JsonTextWriter<Tree>(tree, jsonOptions, &sink).write(root);
+    if (!written) return written.error();
+    return std::nullopt;
 }
 
 // JSON text (UTF-8) converted with no value tree.
 std::optional<Error> convertJson(std::string_view text, Format format, JsonOptions jsonOptions, const ChunkSink &sink,
                                  const ConversionHooks &hooks) {
     if (format == Format::Binary) return convertJsonToBinary(text, sink, hooks.inputNoLongerNeeded);
+    if (format == Format::OpenStep) return Error{"the OpenStep format cannot be written"};
     JsonTape tape(text);
     if (auto error = readJsonOnto(tape, text)) return error;
     JsonTree tree(tape);
-    return writeTree(tree, tree.root(), format, jsonOptions, sink);
+    return writeText(tree, tree.root(), format, jsonOptions, sink);
 }
 
 Result<DetectedValue> detected(Result<Value> result, Format format) {
@@ -140,8 +124,21 @@ Result<std::string> write(const Value &value, Format format, JsonOptions jsonOpt
 
 std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOptions, const ChunkSink &sink) {
     try {
-        ValueTree tree;
-        return writeTree(tree, &value, format, jsonOptions, sink);
+        switch (format) {
+        case Format::Xml:
+        case Format::Json: {
+            ValueTree tree;
+            return writeText(tree, &value, format, jsonOptions, sink);
+        }
+        case Format::Binary: {
+            auto written = writeBinary(value);
+            if (!written) return written.error();
+            if (!sink(written.value())) throw SinkRefused{};
+            return std::nullopt;
+        }
+        case Format::OpenStep: break;
+        }
+        return Error{"the OpenStep format cannot be written"};
     } catch (const SinkRefused &) {
         return Error{"the output could not be written"};
     }

@@ -104,8 +104,6 @@ std::optional<Error> readJsonOnto(JsonTape &tape, std::string_view text) {
     return std::nullopt;
 }
 
-Value valueFromJsonTape(const JsonTape &tape) { return TreeBuilder(tape).build(); }
-
 Result<Value> readJson(std::string_view bytes) {
     auto decoded = toUtf8Text(bytes);
     if (!decoded) return decoded.error();

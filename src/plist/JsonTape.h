@@ -118,7 +118,4 @@ private:
 // failure the error names the line where reading stopped.
 std::optional<Error> readJsonOnto(JsonTape &tape, std::string_view text);
 
-// The value tree of a tape readJsonOnto filled.
-Value valueFromJsonTape(const JsonTape &tape);
-
 }  // namespace corvane::plist
