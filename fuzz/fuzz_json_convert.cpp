@@ -2,7 +2,8 @@
 // from the reader's tape, to binary from the interned tape): any input must
 // convert or be refused without a sanitizer finding, and exactly as reading
 // the tree and writing it would: the same bytes, or a failure where that
-// fails, with the same message.
+// fails, with the same message (binary input, converted as it is read, may
+// name another of several faults first).
 #include "plist/Codec.h"
 
 #include <cstdint>
@@ -20,14 +21,16 @@ void compare(std::string_view bytes, const Result<DetectedValue> &tree, Format f
         converted += piece;
         return true;
     });
+    const bool sameMessages = !bytes.starts_with("bplist");
     if (!tree.ok()) {
-        if (!error || error->describe() != tree.error().describe()) std::abort();
+        if (!error) std::abort();  // converted what the reader refuses
+        if (sameMessages && error->describe() != tree.error().describe()) std::abort();
         return;
     }
     const Result<std::string> whole = write(tree.value().value, format, options);
     if (whole.ok() != !error) std::abort();
     if (whole.ok() && whole.value() != converted) std::abort();
-    if (!whole.ok() && whole.error().describe() != error->describe()) std::abort();
+    if (!whole.ok() && sameMessages && whole.error().describe() != error->describe()) std::abort();
 }
 
 }  // namespace
