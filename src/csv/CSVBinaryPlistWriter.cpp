@@ -122,7 +122,7 @@ private:
         for (std::size_t i = 0; i < rows_.cellCount(); ++i) tags_[i] = plist::probeForText(rows_.cell(i), i).tag;
     }
 
-    plist::Probe probeAt(std::size_t cell) const { return plist::Probe{cell, tags_[cell], true}; }
+    plist::Probe probeAt(std::size_t cell) const { return plist::Probe{cell, tags_[cell]}; }
 
     std::uint32_t numberCell(std::size_t cell) {
         if (cell + kPrefetchDistance < tags_.size()) scalars_.prefetch(probeAt(cell + kPrefetchDistance));

@@ -8,6 +8,7 @@
 // the bytes were most likely meant for.
 #include "Codec.h"
 
+#include "BinaryPlistWriter.h"
 #include "JsonTape.h"
 #include "JsonTextWriter.h"
 #include "JsonToBinary.h"
@@ -131,10 +132,8 @@ std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOp
             return writeText(tree, &value, format, jsonOptions, sink);
         }
         case Format::Binary: {
-            auto written = writeBinary(value);
-            if (!written) return written.error();
-            if (!sink(written.value())) throw SinkRefused{};
-            return std::nullopt;
+            ValueTree tree;
+            return writeBinaryTree(tree, &value, sink);
         }
         case Format::OpenStep: break;
         }

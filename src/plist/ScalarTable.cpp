@@ -1,5 +1,6 @@
 #include "ScalarTable.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -32,35 +33,23 @@ std::uint64_t hashBytes(std::string_view s) {
     return mix(h ^ tail);
 }
 
-bool hasBytes(ScalarKind kind) { return kind == ScalarKind::String || kind == ScalarKind::Data; }
+std::uint32_t tagFor(ScalarKind kind, std::uint64_t hash) {
+    return (static_cast<std::uint32_t>(kind) << ScalarTable::kHashBits) |
+           static_cast<std::uint32_t>(hash >> (64 - ScalarTable::kHashBits));
+}
 
 }  // namespace
 
-Probe probeFor(const ScalarKey &key) {
-    const bool bytes = hasBytes(key.kind);
-    const std::uint64_t hash = bytes ? hashBytes(*key.bytes) : mix(key.bits);
-    const std::uint32_t tag = (static_cast<std::uint32_t>(key.kind) << ScalarTable::kHashBits) |
-                              static_cast<std::uint32_t>(hash >> (64 - ScalarTable::kHashBits));
-    return {bytes ? reinterpret_cast<std::uintptr_t>(key.bytes) : key.bits, tag, bytes};
+Probe probeForBits(ScalarKind kind, std::uint64_t bits) { return {bits, tagFor(kind, mix(bits))}; }
+
+Probe probeForBytes(ScalarKind kind, std::string_view bytes, std::uint64_t handle) {
+    return {handle, tagFor(kind, hashBytes(bytes))};
 }
 
-Probe probeForText(std::string_view text, std::uint64_t handle) {
-    const std::uint32_t tag = (static_cast<std::uint32_t>(ScalarKind::String) << ScalarTable::kHashBits) |
-                              static_cast<std::uint32_t>(hashBytes(text) >> (64 - ScalarTable::kHashBits));
-    return {handle, tag, true};
-}
-
-std::uint32_t ScalarTable::findOrAdd(const Probe &probe, std::uint32_t candidate) {
-    return findOrAddWith(probe, candidate, [&probe](std::uint64_t payload) {
-        return probe.bytes ? *reinterpret_cast<const std::string *>(payload) ==
-                                 *reinterpret_cast<const std::string *>(probe.payload)
-                           : payload == probe.payload;
-    });
-}
-
-void ScalarTable::grow() {
-    if (bits_ >= kHashBits) throw std::bad_alloc();  // 2^28 distinct scalars: far past any memory
-    const unsigned bits = capacity_ == 0 ? 10 : bits_ + 1;
+void ScalarTable::growFor(std::size_t count) {
+    unsigned bits = std::max(10u, bits_ + 1);
+    while ((std::size_t(1) << bits) < 2 * count && bits <= kHashBits) ++bits;
+    if (bits > kHashBits) throw std::bad_alloc();  // 2^28 distinct scalars: far past any memory
     const std::size_t capacity = std::size_t(1) << bits;
     LargeArray<Slot> fresh(capacity, /*zeroed=*/true);
     const std::size_t mask = capacity - 1;

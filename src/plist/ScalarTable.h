@@ -16,46 +16,49 @@
 
 namespace corvane::plist {
 
-// The identity of a scalar: its kind and either its bits (numbers, dates,
-// booleans, UIDs) or its bytes (strings, data). `bytes` points into the value
-// being written, which outlives the table.
+// A scalar's kind. Slots of different kinds never match, so 1 and 1.0 (or a
+// string and data with the same bytes) stay apart.
 enum class ScalarKind : std::uint8_t { String, Data, Integer, BigInteger, Real, Date, Boolean, Uid };
 
-struct ScalarKey {
-    ScalarKind kind;
-    std::uint64_t bits = 0;
-    const std::string *bytes = nullptr;
-};
-
-// A key's hashed form: the tag stored with it (the kind in the top 3 bits, so
-// slots of another kind never match, and the top 29 bits of the hash below)
-// and its payload (the bits, or the string's address).
+// A scalar's hashed form: the tag stored with it (the kind in the top 3 bits,
+// the top 29 bits of the hash below) and its payload: the value's bits, or
+// for strings and data a handle of the caller's naming where the bytes are.
 struct Probe {
     std::uint64_t payload = 0;
     std::uint32_t tag = 0;
-    bool bytes = false;
 };
 
-Probe probeFor(const ScalarKey &key);
+// A number, date, boolean or UID, identified by its bits; look it up with
+// findOrAdd.
+Probe probeForBits(ScalarKind kind, std::uint64_t bits);
 
-// The probe of a string held elsewhere than in a std::string (the CSV
-// reader's cells): hashed like a String key, with a handle of the caller's
-// as its payload. Look it up with findOrAddWith, which leaves comparing the
-// texts to the caller. Never mix such probes with probeFor's in one table.
-Probe probeForText(std::string_view text, std::uint64_t handle);
+// A string or data, hashed by its bytes, with `handle` as its payload. Look
+// it up with findOrAddWith, which leaves comparing the bytes to the caller
+// (the table holds no bytes, only handles to them).
+Probe probeForBytes(ScalarKind kind, std::string_view bytes, std::uint64_t handle);
+
+// A string's probe (the CSV reader's cells).
+inline Probe probeForText(std::string_view text, std::uint64_t handle) {
+    return probeForBytes(ScalarKind::String, text, handle);
+}
 
 class ScalarTable {
 public:
+    // The bits of a tag that hold the hash; the kind takes the three above.
+    static constexpr unsigned kHashBits = 29;
+
     // Room for `more` additions without growing, so prefetched slots stay put.
     void reserveFor(std::size_t more) {
-        while ((used_ + more) * 2 > capacity_) grow();
+        if ((used_ + more) * 2 > capacity_) growFor(used_ + more);
     }
 
     void prefetch(const Probe &probe) const { __builtin_prefetch(slots_.data() + home(probe.tag)); }
 
     // The object number of an equal scalar seen before; or, for a new one,
-    // records `candidate` and returns it.
-    std::uint32_t findOrAdd(const Probe &probe, std::uint32_t candidate);
+    // records `candidate` and returns it. Only for probeForBits's probes.
+    std::uint32_t findOrAdd(const Probe &probe, std::uint32_t candidate) {
+        return findOrAddWith(probe, candidate, [&probe](std::uint64_t payload) { return payload == probe.payload; });
+    }
     // The same, deciding whether a stored entry with the probe's tag is equal
     // by samePayload(the stored entry's payload).
     template <typename SamePayload>
@@ -80,23 +83,14 @@ private:
         std::uint32_t tag;
     };
 
-    static constexpr unsigned kHashBits = 29;
     static constexpr std::uint32_t kHashMask = (std::uint32_t(1) << kHashBits) - 1;
 
     // A slot's home is given by the top bits of its hash, so the table is
     // ordered by hash: doubling it moves every entry forward in order, with
     // no hashing again and no random access.
     std::size_t home(std::uint32_t tag) const { return (tag & kHashMask) >> (kHashBits - bits_); }
-    void grow();
-
-    friend Probe probeFor(const ScalarKey &key);
-    friend Probe probeForText(std::string_view text, std::uint64_t handle);
-
-// The probe of a string held elsewhere than in a std::string (the CSV
-// reader's cells): hashed like a String key, with a handle of the caller's
-// as its payload. Look it up with findOrAddWith, which leaves comparing the
-// texts to the caller. Never mix such probes with probeFor's in one table.
-Probe probeForText(std::string_view text, std::uint64_t handle);
+    // Grows in one step to the smallest table at most half full with `count` entries.
+    void growFor(std::size_t count);
 
     LargeArray<Slot> slots_;
     std::size_t capacity_ = 0;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "Codec.h"
+#include "LargeBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,8 +22,14 @@ class TextOutput {
 public:
     static constexpr std::size_t kSinkBuffer = std::size_t(1) << 20;
 
-    // Into memory, with room for `expected` bytes to start with.
-    explicit TextOutput(std::size_t expected) : cursor_(buffer_.data()), end_(cursor_) { grow(expected); }
+    // Into memory, with room for `expected` bytes to start with (asked for
+    // in huge pages where large, before the memory is first touched).
+    explicit TextOutput(std::size_t expected) : cursor_(buffer_.data()), end_(cursor_) {
+        buffer_.reserve(expected);
+        adviseHugePages(buffer_.data(), expected);
+        cursor_ = end_ = buffer_.data();  // reserve moved the buffer
+        grow(expected);
+    }
     // To a sink.
     explicit TextOutput(const ChunkSink &sink) : sink_(&sink), cursor_(buffer_.data()), end_(cursor_) {
         grow(kSinkBuffer);
@@ -41,6 +49,9 @@ public:
     }
     char *cursor() { return cursor_; }
     void advanceTo(char *end) { cursor_ = end; }
+    bool toSink() const { return sink_ != nullptr; }
+    // Bytes written so far, handed to the sink or not: where the next byte lands in the document.
+    std::uint64_t written() const { return handed_ + std::uint64_t(cursor_ - buffer_.data()); }
 
     // The whole document (in memory), or what is left handed to the sink.
     std::string finish() {
@@ -64,6 +75,7 @@ private:
     void flush() {
         const std::size_t used = std::size_t(cursor_ - buffer_.data());
         if (used > 0 && !(*sink_)(std::string_view(buffer_.data(), used))) throw SinkRefused{};
+        handed_ += used;
         cursor_ = buffer_.data();
     }
 
@@ -75,6 +87,7 @@ private:
     }
 
     const ChunkSink *sink_ = nullptr;
+    std::uint64_t handed_ = 0;  // bytes handed to the sink
     std::string buffer_;
     char *cursor_;
     char *end_;
