@@ -1,10 +1,12 @@
 // Fuzzes the binary reader: any input must be read or refused without a
 // sanitizer finding, in bounded time and memory; whatever reads must survive
-// a write and a second read unchanged.
+// a write and a second read unchanged, and the file written to a sink in
+// pieces must be the file written whole.
 #include "plist/Codec.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -15,5 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!written.ok()) std::abort();  // everything the reader accepts must be writable
     const Result<Value> again = readBinary(written.value());
     if (!again.ok() || !(again.value() == read.value())) std::abort();
+    std::string pieces;
+    const auto error = write(read.value(), Format::Binary, {}, [&](std::string_view piece) {
+        pieces += piece;
+        return true;
+    });
+    if (error || pieces != written.value()) std::abort();
     return 0;
 }
