@@ -66,13 +66,7 @@ public:
         emit();
         if (w_ != table_ || nextObject_ != objectCount_)
             throw WriteFailure{plist::Error{"internal error: the CSV binary writer's two passes disagree"}};
-        char *t = base_ + total - kTrailerSize;
-        t = std::fill_n(t, 6, '\0');  // five unused bytes and the sort version
-        t = putByte(t, offsetSize_);
-        t = putByte(t, refSize_);
-        t = putBigEndian(t, objectCount_, 8);
-        t = putBigEndian(t, 0, 8);  // the top object is always object 0
-        putBigEndian(t, tableOffset, 8);
+        putTrailer(base_ + total - kTrailerSize, offsetSize_, refSize_, objectCount_, tableOffset);
         return out;
     }
 

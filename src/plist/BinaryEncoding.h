@@ -72,6 +72,17 @@ inline char *putString(char *w, std::string_view validUtf8) {
     return utf8::writeUtf16BigEndian(validUtf8, w);
 }
 
+// The 32-byte trailer; the top object is always object 0.
+inline char *putTrailer(char *w, unsigned offsetSize, unsigned refSize, std::uint64_t objectCount,
+                        std::uint64_t tableOffset) {
+    w = std::fill_n(w, 6, '\0');  // five unused bytes and the sort version
+    w = putByte(w, offsetSize);
+    w = putByte(w, refSize);
+    w = putBigEndian(w, objectCount, 8);
+    w = putBigEndian(w, 0, 8);
+    return putBigEndian(w, tableOffset, 8);
+}
+
 // Writes a container's `count` references, each `width` bytes wide.
 inline char *putReferences(char *w, const std::uint32_t *refs, std::size_t count, unsigned width) {
     switch (width) {  // one loop per width, so the common ones unroll

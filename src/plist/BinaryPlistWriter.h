@@ -109,14 +109,7 @@ public:
         else put(std::string_view(offsets_, tableBytes));
 
         out.room(bplist::kTrailerSize);
-        char *t = out.cursor();
-        t = std::fill_n(t, 6, '\0');  // five unused bytes and the sort version
-        t = bplist::putByte(t, offsetSize_);
-        t = bplist::putByte(t, refSize_);
-        t = bplist::putBigEndian(t, objectCount_, 8);
-        t = bplist::putBigEndian(t, 0, 8);  // the top object is always object 0
-        t = bplist::putBigEndian(t, tableOffset_, 8);
-        out.advanceTo(t);
+        out.advanceTo(bplist::putTrailer(out.cursor(), offsetSize_, refSize_, objectCount_, tableOffset_));
     }
 
 private:

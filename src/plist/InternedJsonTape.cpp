@@ -1,7 +1,8 @@
 #include "InternedJsonTape.h"
 
+#include "Hashing.h"
+
 #include <bit>
-#include <functional>
 #include <limits>
 #include <new>
 
@@ -9,19 +10,10 @@ namespace corvane::plist {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t hashText(std::string_view text) { return mix(std::hash<std::string_view>{}(text)); }
+std::uint64_t hashText(std::string_view text) { return hashBytes(text); }
 
 std::uint64_t hashBits(InternedJsonTape::ScalarKind kind, std::uint64_t bits) {
-    return mix(bits ^ (std::uint64_t(kind) + 1) * 0x9E3779B97F4A7C15ull);
+    return mixBits(bits ^ (std::uint64_t(kind) + 1) * 0x9E3779B97F4A7C15ull);
 }
 
 constexpr std::size_t kFirstTableSize = 1024;

@@ -14,6 +14,7 @@
 #include "InternedJsonTape.h"
 #include "JsonEventReader.h"
 #include "JsonToBinary.h"
+#include "RepeatedKeys.h"
 #include "TextOutput.h"
 #include "TextPosition.h"
 
@@ -51,9 +52,8 @@ public:
         out_ = &out;
         out.room(kHeaderSize);
         out.advanceTo(putMagic(out.cursor()));
-        position_ = kHeaderSize;
         emitContainer(0, 0);
-        if (position_ != tableOffset || nextObject_ != objectCount_)
+        if (out.written() != tableOffset || nextObject_ != objectCount_)
             throw WriteFailure{Error{"internal error: the binary writer's two passes disagree"}};
         for (std::size_t done = 0; done < offsets_.size();) {
             const std::size_t piece = std::min<std::size_t>(offsets_.size() - done, TextOutput::kSinkBuffer);
@@ -62,13 +62,7 @@ public:
             done += piece;
         }
         out.room(kTrailerSize);
-        char *t = out.cursor();
-        t = std::fill_n(t, 6, '\0');  // five unused bytes and the sort version
-        t = putByte(t, offsetSize_);
-        t = putByte(t, refSize_);
-        t = putBigEndian(t, objectCount_, 8);
-        t = putBigEndian(t, 0, 8);  // the top object is always object 0
-        out.advanceTo(putBigEndian(t, tableOffset, 8));
+        out.advanceTo(putTrailer(out.cursor(), offsetSize_, refSize_, objectCount_, tableOffset));
         out.finish();
     }
 
@@ -114,28 +108,17 @@ private:
     // An object's members `depth` levels down, a repeated name kept in its
     // first place with its last value, as the JSON reader builds the tree.
     const std::vector<Member> &members(std::size_t entry, int depth) {
-        constexpr std::size_t kScanLimit = 16;
         Level &level = levelAt(depth);
         std::vector<Member> &members = level.members;
         members.clear();
         const std::uint32_t count = containers_[Tape::indexOf(entries_[entry])].count;
-        const bool useIndex = count > kScanLimit;
-        if (useIndex) level.seen.clear();
+        if (count > kRepeatedKeyScanLimit) level.seen.clear();
         std::size_t member = entry + 1;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t key = Tape::indexOf(entries_[member]);
             const std::size_t value = member + 1;
             member = after(value);
-            std::size_t earlier = members.size();
-            if (useIndex) {
-                const auto [found, inserted] = level.seen.try_emplace(key, members.size());
-                if (!inserted) earlier = found->second;
-            } else {
-                for (std::size_t j = 0; j < members.size(); ++j)
-                    if (members[j].key == key) earlier = j;
-            }
-            if (earlier < members.size()) members[earlier].value = value;
-            else members.push_back(Member{key, value});
+            addMember(members, level.seen, count, key, value);
         }
         return members;
     }
@@ -220,7 +203,7 @@ private:
     }
 
     void startObject() {
-        putBigEndian(offsets_.data() + nextObject_ * offsetSize_, position_, offsetSize_);
+        putBigEndian(offsets_.data() + nextObject_ * offsetSize_, out_->written(), offsetSize_);
         ++nextObject_;
     }
 
@@ -229,10 +212,7 @@ private:
         out_->room(n);
         return out_->cursor();
     }
-    void advance(char *end) {
-        position_ += static_cast<std::uint64_t>(end - out_->cursor());
-        out_->advanceTo(end);
-    }
+    void advance(char *end) { out_->advanceTo(end); }
 
     void putRef(char *&w, std::uint32_t ref) const { w = putBigEndian(w, ref, refSize_); }
 
@@ -315,7 +295,6 @@ private:
     unsigned offsetSize_ = 1;
     std::string offsets_;
     TextOutput *out_ = nullptr;
-    std::uint64_t position_ = 0;
     std::uint64_t nextObject_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "JsonTape.h"
+#include "RepeatedKeys.h"
 #include "Utf8.h"
 #include "Value.h"
 
@@ -79,28 +80,17 @@ public:
     // sorted by UTF-16 code units; valid until the next container at the
     // same depth.
     std::span<const Entry> enterDictionary(Node node, int depth, bool sorted) {
-        constexpr std::size_t kScanLimit = 16;  // beyond this many members, a hash map finds repeats
         Level &level = levelAt(depth);
         std::vector<Entry> &entries = level.entries;
         entries.clear();
         const std::size_t count = static_cast<std::size_t>(node->childCount());
-        const bool useIndex = count > kScanLimit;
-        if (useIndex) level.seen.clear();
+        if (count > kRepeatedKeyScanLimit) level.seen.clear();
         Node member = node + 1;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view key = tape_.string(*member);
             const Node value = member + 1;
             member = after(value);
-            std::size_t earlier = entries.size();
-            if (useIndex) {
-                const auto [found, inserted] = level.seen.try_emplace(key, entries.size());
-                if (!inserted) earlier = found->second;
-            } else {
-                for (std::size_t j = 0; j < entries.size(); ++j)
-                    if (entries[j].key == key) earlier = j;
-            }
-            if (earlier < entries.size()) entries[earlier].value = value;
-            else entries.push_back(Entry{key, value});
+            addMember(entries, level.seen, count, key, value);
         }
         if (sorted)
             std::sort(entries.begin(), entries.end(),

@@ -1,5 +1,7 @@
 #include "ScalarTable.h"
 
+#include "Hashing.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,29 +12,6 @@ namespace corvane::plist {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t hashBytes(std::string_view s) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-    const char *p = s.data();
-    std::size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = std::rotl((h ^ w) * 0x9E3779B97F4A7C15ull, 29);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
-    return mix(h ^ tail);
-}
-
 std::uint32_t tagFor(ScalarKind kind, std::uint64_t hash) {
     return (static_cast<std::uint32_t>(kind) << ScalarTable::kHashBits) |
            static_cast<std::uint32_t>(hash >> (64 - ScalarTable::kHashBits));
@@ -40,7 +19,7 @@ std::uint32_t tagFor(ScalarKind kind, std::uint64_t hash) {
 
 }  // namespace
 
-Probe probeForBits(ScalarKind kind, std::uint64_t bits) { return {bits, tagFor(kind, mix(bits))}; }
+Probe probeForBits(ScalarKind kind, std::uint64_t bits) { return {bits, tagFor(kind, mixBits(bits))}; }
 
 Probe probeForBytes(ScalarKind kind, std::string_view bytes, std::uint64_t handle) {
     return {handle, tagFor(kind, hashBytes(bytes))};
