@@ -2,6 +2,7 @@
 // the same error, whichever path it takes: JSON converted from its tape and
 // binary converted to text without a value tree, everything else through a
 // tree built between the caller's hooks.
+#include "ConversionTestSupport.h"
 #include "ValueTestSupport.h"
 #include "plist/Codec.h"
 
@@ -12,12 +13,6 @@ using namespace corvane::plist::testing;
 
 namespace {
 
-struct Target {
-    const char *name;
-    Format format;
-    JsonOptions json;
-};
-
 const Target kTargets[] = {
     {"xml", Format::Xml, {}},
     {"binary", Format::Binary, {}},
@@ -26,42 +21,12 @@ const Target kTargets[] = {
     {"json fallback", Format::Json, {false, true}},
 };
 
-struct Converted {
-    std::optional<Error> error;
-    std::string output;
-    int pieces = 0;
-};
-
-Converted convertWhole(std::string_view bytes, const Target &target, const ConversionHooks &hooks = {}) {
-    Converted result;
-    result.error = convert(bytes, target.format, target.json, [&](std::string_view piece) {
-        result.output += piece;
-        ++result.pieces;
-        return true;
-    }, hooks);
-    return result;
-}
-
-Result<std::string> throughTree(std::string_view bytes, const Target &target) {
-    auto read = corvane::plist::read(bytes);
-    if (!read) return read.error();
-    return write(read.value().value, target.format, target.json);
+std::optional<Error> convertAny(std::string_view bytes, const Target &target, const ChunkSink &sink) {
+    return convert(bytes, target.format, target.json, sink);
 }
 
 void checkAgreesWithTree(std::string_view bytes, const std::string &what) {
-    for (const Target &target : kTargets) {
-        const Converted converted = convertWhole(bytes, target);
-        const Result<std::string> expected = throughTree(bytes, target);
-        const std::string where = what + " to " + target.name;
-        if (expected.ok()) {
-            QVERIFY2(!converted.error, (where + ": " + (converted.error ? converted.error->describe() : "")).c_str());
-            QVERIFY2(converted.output == expected.value(), (where + ": the output differs").c_str());
-        } else {
-            QVERIFY2(converted.error.has_value(), (where + ": converted what the tree path refuses").c_str());
-            QCOMPARE(QString::fromStdString(converted.error->describe()),
-                     QString::fromStdString(expected.error().describe()));
-        }
-    }
+    testing::checkAgreesWithTree(convertAny, bytes, what, kTargets);
 }
 
 std::string nested(int levels) { return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']'); }
@@ -170,9 +135,9 @@ private slots:
         for (int i = 0; i < 60000; ++i) text += "{\"name\":\"record " + std::to_string(i) + "\",\"ok\":true},";
         text.back() = ']';
         for (const Target &target : kTargets) {
-            const Converted converted = convertWhole(text, target);
+            const Converted converted = convertWith(convertAny, text, target);
             QVERIFY2(!converted.error, target.name);
-            QCOMPARE(converted.output, throughTree(text, target).value());
+            QVERIFY2(converted.output == throughTree(text, target).value(), target.name);
             if (target.format != Format::Binary) QVERIFY2(converted.pieces > 1, target.name);
 
             int calls = 0;

@@ -4,6 +4,7 @@
 // and JSON without a value tree (the same bytes as reading the tree and
 // writing it, or a failure where the tree path fails).
 #include "BinaryTestSupport.h"
+#include "ConversionTestSupport.h"
 #include "ValueTestSupport.h"
 #include "plist/Codec.h"
 
@@ -16,58 +17,13 @@ using namespace corvane::plist::testing;
 
 namespace {
 
-struct Target {
-    const char *name;
-    Format format;
-    JsonOptions json;
-};
-
-const Target kTargets[] = {
-    {"xml", Format::Xml, {}},
-    {"json", Format::Json, {false, false}},
-    {"json pretty", Format::Json, {true, false}},
-    {"json fallback", Format::Json, {false, true}},
-    {"json pretty fallback", Format::Json, {true, true}},
-};
-
-struct Streamed {
-    std::optional<Error> error;
-    std::string text;
-    int pieces = 0;
-};
-
-Streamed stream(std::string_view binary, const Target &target) {
-    Streamed result;
-    result.error = convertBinaryToText(binary, target.format, target.json, [&](std::string_view piece) {
-        result.text += piece;
-        ++result.pieces;
-        return true;
-    });
-    return result;
+// Binary into XML or JSON as the file is read.
+std::optional<Error> fromBinary(std::string_view binary, const Target &target, const ChunkSink &sink) {
+    return convertBinaryToText(binary, target.format, target.json, sink);
 }
 
-// What the tree path gives: the text, or the error message.
-Result<std::string> throughTree(std::string_view binary, const Target &target) {
-    auto value = readBinary(binary);
-    if (!value) return value.error();
-    return write(value.value(), target.format, target.json);
-}
-
-// Compares both paths on one file for every target.
 void checkBothPathsAgree(const std::string &binary, const std::string &what) {
-    for (const Target &target : kTargets) {
-        const Streamed streamed = stream(binary, target);
-        const Result<std::string> expected = throughTree(binary, target);
-        const std::string where = what + " to " + target.name;
-        if (expected.ok()) {
-            QVERIFY2(!streamed.error, (where + ": " + (streamed.error ? streamed.error->describe() : "")).c_str());
-            QVERIFY2(streamed.text == expected.value(), (where + ": the text differs").c_str());
-        } else {
-            QVERIFY2(streamed.error.has_value(), (where + ": converted what the reader refuses").c_str());
-            QCOMPARE(QString::fromStdString(streamed.error->message),
-                     QString::fromStdString(expected.error().message));
-        }
-    }
+    checkAgreesWithTree(fromBinary, binary, what, kTextTargets);
 }
 
 struct Pieces {
@@ -118,7 +74,7 @@ class TestStreamingWrite : public QObject {
 private slots:
     void valuesWrittenInPiecesMatchWholeWrites() {
         RandomValues values(78, ValueKinds{});
-        std::vector<Target> targets(std::begin(kTargets), std::end(kTargets));
+        std::vector<Target> targets(std::begin(kTextTargets), std::end(kTextTargets));
         targets.push_back({"binary", Format::Binary, {}});
         for (int n = 0; n < 200; ++n) {
             const Value value = values.root(6);
@@ -234,12 +190,12 @@ private slots:
             records.push_back(Value(std::move(record)));
         }
         const std::string binary = writeBinary(Value(std::move(records))).value();
-        for (const Target &target : kTargets) {
+        for (const Target &target : kTextTargets) {
             if (target.format == Format::Json && !target.json.readableFallback) continue;
-            const Streamed streamed = stream(binary, target);
+            const Converted streamed = convertWith(fromBinary, binary, target);
             QVERIFY2(!streamed.error, streamed.error ? streamed.error->describe().c_str() : "");
             QVERIFY2(streamed.pieces > 1, target.name);
-            QVERIFY2(streamed.text == throughTree(binary, target).value(), target.name);
+            QVERIFY2(streamed.output == throughTree(binary, target).value(), target.name);
         }
     }
 
@@ -279,7 +235,7 @@ private slots:
     void stopsWhenTheSinkRefuses() {
         Array items(200000, Value("a string that fills the buffer"));
         const std::string binary = writeBinary(Value(std::move(items))).value();
-        for (const Target &target : kTargets) {
+        for (const Target &target : kTextTargets) {
             int calls = 0;
             const auto error = convertBinaryToText(binary, target.format, target.json, [&](std::string_view) {
                 ++calls;
