@@ -50,11 +50,10 @@ public:
     std::string write() {
         number();
 
-        refSize_ = widthFor(objectCount_ - 1);
-        const std::uint64_t tableOffset = kHeaderSize + objectBytes_ + refCount_ * refSize_;
-        // The objects end at the table, so the last one starts at the largest offset.
-        offsetSize_ = widthFor(tableOffset - lastObjectSize_ - lastObjectSlots_ * refSize_);
-        const std::uint64_t total = tableOffset + objectCount_ * offsetSize_ + kTrailerSize;
+        refSize_ = objects_.refSize();
+        const std::uint64_t tableOffset = objects_.tableOffset();
+        offsetSize_ = objects_.offsetSize();
+        const std::uint64_t total = objects_.fileSize();
 
         std::string out;
         out.reserve(total);
@@ -64,9 +63,9 @@ public:
         table_ = base_ + tableOffset;
         w_ = putMagic(base_);
         emit();
-        if (w_ != table_ || nextObject_ != objectCount_)
+        if (w_ != table_ || nextObject_ != objects_.objectCount)
             throw WriteFailure{plist::Error{"internal error: the CSV binary writer's two passes disagree"}};
-        putTrailer(base_ + total - kTrailerSize, offsetSize_, refSize_, objectCount_, tableOffset);
+        putTrailer(base_ + total - kTrailerSize, offsetSize_, refSize_, objects_.objectCount, tableOffset);
         return out;
     }
 
@@ -126,15 +125,10 @@ private:
     std::uint32_t numberText(const plist::Probe &probe, std::size_t cell) {
         checkRoom();
         const std::string_view text = rows_.cell(cell);
-        const auto candidate = static_cast<std::uint32_t>(objectCount_);
+        const auto candidate = static_cast<std::uint32_t>(objects_.objectCount);
         const std::uint32_t found = scalars_.findOrAddWith(
             probe, candidate, [this, text](std::uint64_t stored) { return rows_.cell(stored) == text; });
-        if (found == candidate) {
-            ++objectCount_;
-            lastObjectSize_ = textSize(text);
-            lastObjectSlots_ = 0;
-            objectBytes_ += lastObjectSize_;
-        }
+        if (found == candidate) objects_.add(textSize(text), 0);
         return found;
     }
 
@@ -148,17 +142,12 @@ private:
 
     std::uint32_t openContainer(std::size_t count, std::size_t slots) {
         checkRoom();
-        // The references' width is known only at the end: they are counted apart.
-        lastObjectSize_ = markerSize(count);
-        lastObjectSlots_ = slots;
-        objectBytes_ += lastObjectSize_;
-        refCount_ += slots;
-        return static_cast<std::uint32_t>(objectCount_++);
+        return static_cast<std::uint32_t>(objects_.add(markerSize(count), slots));
     }
 
     // Object numbers are kept in 32 bits (one is kept back for "not yet").
     void checkRoom() const {
-        if (objectCount_ >= kNotYet) throw WriteFailure{plist::Error{"too many objects for a binary property list"}};
+        if (objects_.objectCount >= kNotYet) throw WriteFailure{plist::Error{"too many objects for a binary property list"}};
     }
 
     // --- Pass two: the bytes, in numbering order --------------------------
@@ -212,11 +201,7 @@ private:
     plist::LargeArray<std::uint32_t> containerRefs_;  // the root's references
     plist::LargeArray<std::uint32_t> cellRefs_;       // every container's value references, in order
     std::vector<std::uint32_t> keyRefs_;              // each key's object, once a record reaches it
-    std::uint64_t objectCount_ = 0;
-    std::uint64_t objectBytes_ = 0;  // every object's size without its references
-    std::uint64_t refCount_ = 0;     // references in all containers
-    std::uint64_t lastObjectSize_ = 0;
-    std::uint64_t lastObjectSlots_ = 0;
+    ObjectLayout objects_;  // what the numbering adds up
     // Pass two
     unsigned refSize_ = 1;
     unsigned offsetSize_ = 1;

@@ -72,6 +72,33 @@ inline char *putString(char *w, std::string_view validUtf8) {
     return utf8::writeUtf16BigEndian(validUtf8, w);
 }
 
+// What a writer adds up while it numbers the objects in writing order, and
+// what that fixes: the references' and offsets' widths and where the offset
+// table starts. References are counted apart, as their width is known only
+// at the end.
+struct ObjectLayout {
+    std::uint64_t objectCount = 0;
+    std::uint64_t objectBytes = 0;  // every object's size without its references
+    std::uint64_t refCount = 0;     // references in all containers
+    std::uint64_t lastObjectSize = 0;
+    std::uint64_t lastObjectSlots = 0;
+
+    // Counts the next object: `size` bytes and `slots` references. Returns its number.
+    std::uint64_t add(std::uint64_t size, std::uint64_t slots) {
+        lastObjectSize = size;
+        lastObjectSlots = slots;
+        objectBytes += size;
+        refCount += slots;
+        return objectCount++;
+    }
+    unsigned refSize() const { return widthFor(objectCount - 1); }
+    std::uint64_t tableOffset() const { return kHeaderSize + objectBytes + refCount * refSize(); }
+    // Offsets take the width of the largest, the last object's: the objects
+    // end at the table.
+    unsigned offsetSize() const { return widthFor(tableOffset() - lastObjectSize - lastObjectSlots * refSize()); }
+    std::uint64_t fileSize() const { return tableOffset() + objectCount * offsetSize() + kTrailerSize; }
+};
+
 // The 32-byte trailer; the top object is always object 0.
 inline char *putTrailer(char *w, unsigned offsetSize, unsigned refSize, std::uint64_t objectCount,
                         std::uint64_t tableOffset) {

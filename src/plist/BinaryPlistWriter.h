@@ -71,21 +71,19 @@ public:
         scalars_.reserveFor(surveyedScalars_ + std::min<std::uint64_t>(surveyedKeys_, 1024));
         number(root, 0);
 
-        refSize_ = bplist::widthFor(objectCount_ - 1);
-        tableOffset_ = bplist::kHeaderSize + objectBytes_ + refCount_ * refSize_;
-        // Offsets take the width of the largest, the last object's: the
-        // objects end at the table, and pass one remembers the last one's size.
-        offsetSize_ = bplist::widthFor(tableOffset_ - lastObjectSize_ - lastObjectSlots_ * refSize_);
+        refSize_ = layout_.refSize();
+        tableOffset_ = layout_.tableOffset();
+        offsetSize_ = layout_.offsetSize();
     }
 
-    std::uint64_t fileSize() const { return tableOffset_ + objectCount_ * offsetSize_ + bplist::kTrailerSize; }
+    std::uint64_t fileSize() const { return layout_.fileSize(); }
 
     // Writes the planned tree into `out`, which holds nothing yet: into
     // memory (made for fileSize() bytes, so it never grows) or to its sink.
     // Throws as plan() does, and SinkRefused.
     void write(const Node &root, TextOutput &out) {
         out_ = &out;
-        const std::uint64_t tableBytes = objectCount_ * offsetSize_;
+        const std::uint64_t tableBytes = layout_.objectCount * offsetSize_;
         // In memory the offsets go straight into their place; to a sink they
         // wait in a table of their own.
         const bool inPlace = !out.toSink();
@@ -103,13 +101,13 @@ public:
             startObject();
             emitScalar(root);
         }
-        if (out.written() != tableOffset_ || nextObject_ != objectCount_)
+        if (out.written() != tableOffset_ || nextObject_ != layout_.objectCount)
             binarywriter::fail("internal error: the binary writer's passes disagree");
         if (inPlace) out.advanceTo(out.cursor() + tableBytes);
         else put(std::string_view(offsets_, tableBytes));
 
         out.room(bplist::kTrailerSize);
-        out.advanceTo(bplist::putTrailer(out.cursor(), offsetSize_, refSize_, objectCount_, tableOffset_));
+        out.advanceTo(bplist::putTrailer(out.cursor(), offsetSize_, refSize_, layout_.objectCount, tableOffset_));
     }
 
 private:
@@ -298,18 +296,13 @@ private:
 
     // Object numbers are kept in 32 bits; no tree that fits in memory needs more.
     void checkRoom() const {
-        if (objectCount_ >= std::numeric_limits<std::uint32_t>::max())
+        if (layout_.objectCount >= std::numeric_limits<std::uint32_t>::max())
             binarywriter::fail("too many objects for a binary property list");
     }
 
     std::uint32_t openContainer(std::size_t count, std::size_t slots) {
         checkRoom();
-        // The references' width is known only at the end: they are counted apart.
-        lastObjectSize_ = bplist::markerSize(count);
-        lastObjectSlots_ = slots;
-        objectBytes_ += lastObjectSize_;
-        refCount_ += slots;
-        return static_cast<std::uint32_t>(objectCount_++);
+        return static_cast<std::uint32_t>(layout_.add(bplist::markerSize(count), slots));
     }
 
     // Strings and data are told apart by their bytes, which the table finds
@@ -317,7 +310,7 @@ private:
     template <typename SizeOf>
     std::uint32_t numberScalar(Lookup lookup, SizeOf sizeOf) {
         checkRoom();
-        const auto candidate = static_cast<std::uint32_t>(objectCount_);
+        const auto candidate = static_cast<std::uint32_t>(layout_.objectCount);
         std::uint32_t found;
         if (lookup.hasBytes) {
             lookup.probe.payload = uniqueBytes_.size();
@@ -328,12 +321,7 @@ private:
         } else {
             found = scalars_.findOrAdd(lookup.probe, candidate);
         }
-        if (found == candidate) {
-            ++objectCount_;
-            lastObjectSize_ = sizeOf();
-            lastObjectSlots_ = 0;
-            objectBytes_ += lastObjectSize_;
-        }
+        if (found == candidate) layout_.add(sizeOf(), 0);
         return found;
     }
 
@@ -344,7 +332,7 @@ private:
         const std::uint64_t at = out_->written();
         // A guard, not a check of the input: the offsets must stay inside
         // their table whatever the passes make of the tree.
-        if (nextObject_ >= objectCount_ || at >= tableOffset_)
+        if (nextObject_ >= layout_.objectCount || at >= tableOffset_)
             binarywriter::fail("internal error: the binary writer's passes disagree");
         bplist::putBigEndian(offsets_ + nextObject_ * offsetSize_, at, offsetSize_);
         ++nextObject_;
@@ -490,11 +478,7 @@ private:
     std::vector<std::string_view> uniqueBytes_;  // each distinct string and data, first occurrence first
     LargeArray<std::uint32_t> refs_;             // every container's child references, in numbering order
     std::size_t refsUsed_ = 0;
-    std::uint64_t objectCount_ = 0;
-    std::uint64_t objectBytes_ = 0;  // every object's size without its references
-    std::uint64_t refCount_ = 0;     // references in all containers
-    std::uint64_t lastObjectSize_ = 0;
-    std::uint64_t lastObjectSlots_ = 0;
+    bplist::ObjectLayout layout_;
     unsigned refSize_ = 1;
     unsigned offsetSize_ = 1;
     std::uint64_t tableOffset_ = 0;

@@ -43,17 +43,17 @@ public:
 
     void write(const ChunkSink &sink) {
         number(0, 0);
-        refSize_ = widthFor(objectCount_ - 1);
-        const std::uint64_t tableOffset = kHeaderSize + objectBytes_ + refCount_ * refSize_;
-        offsetSize_ = widthFor(tableOffset - lastObjectSize_ - lastObjectSlots_ * refSize_);
-        offsets_.resize(static_cast<std::size_t>(objectCount_ * offsetSize_));
+        refSize_ = layout_.refSize();
+        const std::uint64_t tableOffset = layout_.tableOffset();
+        offsetSize_ = layout_.offsetSize();
+        offsets_.resize(static_cast<std::size_t>(layout_.objectCount * offsetSize_));
 
         TextOutput out(sink);
         out_ = &out;
         out.room(kHeaderSize);
         out.advanceTo(putMagic(out.cursor()));
         emitContainer(0, 0);
-        if (out.written() != tableOffset || nextObject_ != objectCount_)
+        if (out.written() != tableOffset || nextObject_ != layout_.objectCount)
             throw WriteFailure{Error{"internal error: the binary writer's two passes disagree"}};
         for (std::size_t done = 0; done < offsets_.size();) {
             const std::size_t piece = std::min<std::size_t>(offsets_.size() - done, TextOutput::kSinkBuffer);
@@ -62,7 +62,7 @@ public:
             done += piece;
         }
         out.room(kTrailerSize);
-        out.advanceTo(putTrailer(out.cursor(), offsetSize_, refSize_, objectCount_, tableOffset));
+        out.advanceTo(putTrailer(out.cursor(), offsetSize_, refSize_, layout_.objectCount, tableOffset));
         out.finish();
     }
 
@@ -129,7 +129,7 @@ private:
     }
 
     void checkRoom() const {
-        if (objectCount_ >= kUnnumbered) throw WriteFailure{Error{"too many objects for a binary property list"}};
+        if (layout_.objectCount >= kUnnumbered) throw WriteFailure{Error{"too many objects for a binary property list"}};
     }
 
     std::uint64_t scalarSize(std::uint64_t scalar) const {
@@ -154,19 +154,12 @@ private:
             const std::string_view text = tape_.scalarString(scalar);
             if (!utf8::isAscii(text) && !utf8::isValid(text)) throw WriteFailure{Error{"a string is not valid UTF-8"}};
         }
-        scalarObject_[scalar] = static_cast<std::uint32_t>(objectCount_++);
-        lastObjectSize_ = scalarSize(scalar);
-        lastObjectSlots_ = 0;
-        objectBytes_ += lastObjectSize_;
+        scalarObject_[scalar] = static_cast<std::uint32_t>(layout_.add(scalarSize(scalar), 0));
     }
 
     void openContainer(std::size_t entry, std::uint64_t count, std::uint64_t slots) {
         checkRoom();
-        containerObject_[Tape::indexOf(entries_[entry])] = static_cast<std::uint32_t>(objectCount_++);
-        lastObjectSize_ = markerSize(count);
-        lastObjectSlots_ = slots;
-        objectBytes_ += lastObjectSize_;
-        refCount_ += slots;
+        containerObject_[Tape::indexOf(entries_[entry])] = static_cast<std::uint32_t>(layout_.add(markerSize(count), slots));
     }
 
     void number(std::size_t entry, int depth) {
@@ -285,11 +278,7 @@ private:
     std::vector<std::uint32_t> containerObject_;  // per container: its object number
     std::deque<Level> levels_;                    // one per depth; a deque keeps them in place as it grows
     // Pass one
-    std::uint64_t objectCount_ = 0;
-    std::uint64_t objectBytes_ = 0;  // every object's size without its references
-    std::uint64_t refCount_ = 0;     // references in all containers
-    std::uint64_t lastObjectSize_ = 0;
-    std::uint64_t lastObjectSlots_ = 0;
+    ObjectLayout layout_;
     // Pass two
     unsigned refSize_ = 1;
     unsigned offsetSize_ = 1;
