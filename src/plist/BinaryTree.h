@@ -111,8 +111,7 @@ inline std::span<const BinaryTree::Entry> BinaryTree::enterDictionary(const Node
     }
     level.entries.resize(kept);
     if (sorted)
-        std::sort(level.entries.begin(), level.entries.end(),
-                  [](const Entry &a, const Entry &b) { return utf8::compareAsUtf16(a.key, b.key) < 0; });
+        utf8::sortByUtf16Key(level.entries);
     return level.entries;
 }
 

@@ -93,8 +93,7 @@ public:
             addMember(entries, level.seen, count, key, value);
         }
         if (sorted)
-            std::sort(entries.begin(), entries.end(),
-                      [](const Entry &a, const Entry &b) { return utf8::compareAsUtf16(a.key, b.key) < 0; });
+            utf8::sortByUtf16Key(entries);
         return entries;
     }
     Node valueOf(const Entry &entry) const { return entry.value; }

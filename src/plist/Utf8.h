@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <algorithm>
 #include <string_view>
 
 namespace corvane::plist::utf8 {
@@ -59,5 +60,13 @@ bool appendCodePoint(char32_t codePoint, std::string &out);
 // byte order only where characters above U+FFFF meet U+E000..U+FFFF.
 // Negative, zero or positive like std::string_view::compare.
 int compareAsUtf16(std::string_view a, std::string_view b);
+
+// Sorts entries (anything with a `key` of UTF-8 text) by compareAsUtf16,
+// the order property-list writers give dictionary keys.
+template <typename Entries>
+void sortByUtf16Key(Entries &entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return compareAsUtf16(a.key, b.key) < 0; });
+}
 
 }  // namespace corvane::plist::utf8

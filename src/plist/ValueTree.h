@@ -48,8 +48,7 @@ public:
         entries.clear();
         for (const auto &[key, value] : node->dictionary()) entries.push_back(Entry{key, &value});
         if (sorted)
-            std::sort(entries.begin(), entries.end(),
-                      [](const Entry &a, const Entry &b) { return utf8::compareAsUtf16(a.key, b.key) < 0; });
+            utf8::sortByUtf16Key(entries);
         return entries;
     }
     Node valueOf(const Entry &entry) const { return entry.value; }
