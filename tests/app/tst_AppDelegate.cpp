@@ -10,6 +10,7 @@
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -355,34 +356,46 @@ private slots:
         // The real dialog, answered by a person stand-in.
         const QUrl a = makePlistFile(*_files, QStringLiteral("chosen.plist"));
         makePlistFile(*_files, QStringLiteral("other.plist"));
+        // A person stand-in answers on every tick until the panel is gone,
+        // finding the panel among the top-level windows (the active modal
+        // widget is not always it). It chooses the file and closes the panel
+        // as accepted once the panel reports that file as its selection (the
+        // panel's own accept can warn "File not found" while its folder is
+        // still loading).
+        bool accepting = true;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
-            // An accept that races the folder's loading can make the dialog
-            // warn "File not found" in a modal box of its own; dismiss it
-            // and answer again, or the panel would wait for ever.
-            if (auto *warning = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                warning->accept();
-                return;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(window);
+                if (box && box->isVisible() &&
+                    (qobject_cast<QFileDialog *>(box->parentWidget()) || box == QApplication::activeModalWidget())) {
+                    box->accept();
+                    return;
+                }
             }
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QFileDialog *dialog = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *candidate = qobject_cast<QFileDialog *>(window); candidate && candidate->isVisible())
+                    dialog = candidate;
             if (!dialog)
                 return;
-            // Answer on every tick until the panel is gone: a dialog whose
-            // directory model is still loading may ignore the first accept.
-            dialog->setDirectory(_files->path());
+            if (!accepting) {
+                dialog->reject();
+                return;
+            }
+            // selectFile leaves the file name alone while the name field has
+            // the focus (as it has once the panel is active), as it would not
+            // overwrite what a person is typing.
+            if (QWidget *focused = QApplication::focusWidget(); focused && dialog->isAncestorOf(focused))
+                focused->clearFocus();
             dialog->selectFile(a.toLocalFile());
-            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->selectedUrls() == QList<QUrl>{a})
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);  // public in QDialog
         });
         answer.start(10);
         QCOMPARE(ViewerOpenPanel::runPlistViewerOpenPanel(nullptr), QList<QUrl>{a});
 
-        answer.stop();
-        answer.disconnect(this);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        answer.start(10);
+        accepting = false;
         QVERIFY(ViewerOpenPanel::runPlistViewerOpenPanel(nullptr).isEmpty());
     }
 
