@@ -1,12 +1,12 @@
 #include "CSVRecordLayout.h"
 
-#include <unordered_map>
+#include "plist/Hashing.h"
 
 namespace corvane::csv {
 
 CSVRecordLayout::CSVRecordLayout(const CSVRows::Row &header) {
     keyOfColumn_.reserve(header.size());
-    std::unordered_map<std::string_view, std::size_t> keyNamed;
+    plist::SeededHashMap<std::string_view, std::size_t> keyNamed;
     std::size_t column = 0;
     for (const std::string_view cell : header) {
         const auto [found, isNew] = keyNamed.try_emplace(cell, keys_.size());

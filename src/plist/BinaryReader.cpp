@@ -5,9 +5,9 @@
 // last value, like Apple's reader and the XML reader.
 #include "BinaryDocument.h"
 #include "Codec.h"
+#include "Hashing.h"
 
 #include <new>
-#include <unordered_map>
 
 namespace corvane::plist {
 
@@ -58,7 +58,7 @@ private:
         // scanning, large ones through an index; its views and pointers point
         // into `dict`, whose storage was reserved above and so never moves.
         constexpr std::uint64_t kScanLimit = 16;
-        std::unordered_map<std::string_view, Value *> index;
+        SeededHashMap<std::string_view, Value *> index;
         if (count > kScanLimit) index.reserve(count);
         for (std::uint64_t i = 0; i < count; ++i) {
             std::string key = stringOf(document_.key(entries, i, scratch_));

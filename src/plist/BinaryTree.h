@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BinaryDocument.h"
+#include "Hashing.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace corvane::plist {
@@ -53,7 +53,7 @@ private:
         std::vector<Entry> entries;
         std::vector<std::size_t> decodedAt;  // per entry: where its key starts in `decoded`, or npos
         std::string decoded;                 // UTF-16 keys as UTF-8, one after another
-        std::unordered_map<std::string_view, std::size_t> seen;
+        SeededHashMap<std::string_view, std::size_t> seen;
     };
 
     BinaryDocument &document_;

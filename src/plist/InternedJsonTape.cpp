@@ -13,7 +13,9 @@ namespace {
 std::uint64_t hashText(std::string_view text) { return hashBytes(text); }
 
 std::uint64_t hashBits(InternedJsonTape::ScalarKind kind, std::uint64_t bits) {
-    return mixBits(bits ^ (std::uint64_t(kind) + 1) * 0x9E3779B97F4A7C15ull);
+    // Kinds whose bits differ by the constant share a hash: at most five
+    // scalars a hash, which costs nothing.
+    return hashWord(bits ^ (std::uint64_t(kind) + 1) * 0x9E3779B97F4A7C15ull);
 }
 
 constexpr std::size_t kFirstTableSize = 1024;

@@ -9,6 +9,7 @@
 // repeated member name keeps its first position and takes the last value,
 // as most JSON readers do.
 #include "Codec.h"
+#include "Hashing.h"
 
 #include "JsonEventReader.h"
 #include "JsonTape.h"
@@ -16,7 +17,6 @@
 #include "TextPosition.h"
 
 #include <optional>
-#include <unordered_map>
 
 namespace corvane::plist {
 
@@ -65,7 +65,7 @@ private:
         Dictionary &dictionary = out.dictionary();
         dictionary.reserve(static_cast<std::size_t>(count));
         // Names are views into the tape, which outlives this call.
-        std::unordered_map<std::string_view, std::size_t> indexByName;
+        SeededHashMap<std::string_view, std::size_t> indexByName;
         const bool useIndex = count > kLinearKeySearchLimit;
         if (useIndex) indexByName.reserve(static_cast<std::size_t>(count));
         for (std::uint64_t i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 // value), the distinct scalars, and a number per scalar and container.
 #include "BinaryEncoding.h"
 #include "Codec.h"
+#include "Hashing.h"
 #include "InternedJsonTape.h"
 #include "JsonEventReader.h"
 #include "JsonToBinary.h"
@@ -22,7 +23,6 @@
 #include <deque>
 #include <limits>
 #include <new>
-#include <unordered_map>
 
 namespace corvane::plist {
 
@@ -76,7 +76,7 @@ private:
     struct Level {
         std::vector<std::size_t> items;
         std::vector<Member> members;
-        std::unordered_map<std::uint64_t, std::size_t> seen;
+        SeededHashMap<std::uint64_t, std::size_t> seen;
     };
 
     // The entry after `entry` and everything inside it.

@@ -7,6 +7,7 @@
 // the JSON reader builds it.
 #pragma once
 
+#include "Hashing.h"
 #include "JsonTape.h"
 #include "RepeatedKeys.h"
 #include "Utf8.h"
@@ -16,7 +17,6 @@
 #include <deque>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace corvane::plist {
@@ -103,7 +103,7 @@ private:
     struct Level {
         std::vector<Node> items;
         std::vector<Entry> entries;
-        std::unordered_map<std::string_view, std::size_t> seen;
+        SeededHashMap<std::string_view, std::size_t> seen;
     };
 
     // The entry after `node` and everything inside it.

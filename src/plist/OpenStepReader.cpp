@@ -15,13 +15,13 @@
 // - Input is UTF-8 (a byte-order mark is skipped) or UTF-16 with a byte-order
 //   mark. Zero bytes are not a property list.
 #include "Codec.h"
+#include "Hashing.h"
 
 #include "TextEncoding.h"
 #include "TextPosition.h"
 #include "Utf8.h"
 
 #include <optional>
-#include <unordered_map>
 
 namespace corvane::plist {
 
@@ -66,7 +66,7 @@ public:
 
 private:
     Dictionary &dictionary_;
-    std::unordered_map<std::string, std::size_t> index_;
+    SeededHashMap<std::string, std::size_t> index_;
 };
 
 class OpenStepParser {

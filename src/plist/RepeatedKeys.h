@@ -3,8 +3,9 @@
 // members without building it (JsonTree, the JSON-to-binary writer).
 #pragma once
 
+#include "Hashing.h"
+
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 namespace corvane::plist {
@@ -18,7 +19,7 @@ inline constexpr std::size_t kRepeatedKeyScanLimit = 16;
 // empty for each dictionary, when the dictionary has more members than
 // kRepeatedKeyScanLimit.
 template <typename Member, typename Key, typename Value>
-void addMember(std::vector<Member> &members, std::unordered_map<Key, std::size_t> &seen, std::size_t memberCount,
+void addMember(std::vector<Member> &members, SeededHashMap<Key, std::size_t> &seen, std::size_t memberCount,
                const Key &key, const Value &value) {
     std::size_t earlier = members.size();
     if (memberCount > kRepeatedKeyScanLimit) {

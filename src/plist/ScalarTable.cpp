@@ -19,7 +19,7 @@ std::uint32_t tagFor(ScalarKind kind, std::uint64_t hash) {
 
 }  // namespace
 
-Probe probeForBits(ScalarKind kind, std::uint64_t bits) { return {bits, tagFor(kind, mixBits(bits))}; }
+Probe probeForBits(ScalarKind kind, std::uint64_t bits) { return {bits, tagFor(kind, hashWord(bits))}; }
 
 Probe probeForBytes(ScalarKind kind, std::string_view bytes, std::uint64_t handle) {
     return {handle, tagFor(kind, hashBytes(bytes))};

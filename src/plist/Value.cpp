@@ -1,8 +1,9 @@
 #include "Value.h"
 
+#include "Hashing.h"
+
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace corvane::plist {
 
@@ -51,7 +52,7 @@ bool operator==(const Dictionary &a, const Dictionary &b) {
         }
         return true;
     }
-    std::unordered_map<std::string_view, const Value *> index;
+    SeededHashMap<std::string_view, const Value *> index;
     index.reserve(b.size());
     for (const auto &[key, value] : b.entries_) index.emplace(key, &value);
     for (const auto &[key, value] : a.entries_) {

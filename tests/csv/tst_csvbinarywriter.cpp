@@ -4,6 +4,7 @@
 #include "CSVTestSupport.h"
 #include "csv/CSVBinaryPlistWriter.h"
 #include "plist/Codec.h"
+#include "plist/Hashing.h"
 
 #include <QtTest>
 
@@ -70,6 +71,23 @@ private slots:
         const QByteArray asRows = bytes(writeBinaryPlist(rows, CSVPlistShape::Rows));
         QVERIFY(asRows.startsWith("bplist00"));
         QCOMPARE(asRows, bytes(plist::writeBinary(CSVParser::propertyListFromRows(rows))));
+    }
+
+    // The de-duplication table's key (drawn per process) never shows in the
+    // output: the same bytes under two keys.
+    void sameBytesWhateverTheHashKey_data() { sameBytesAsTheTreeWriter_data(); }
+    void sameBytesWhateverTheHashKey() {
+        QFETCH(CSVRows, rows);
+        const plist::HashKey saved = plist::hashKey();
+        for (const CSVPlistShape shape : {CSVPlistShape::Records, CSVPlistShape::Rows}) {
+            plist::setHashKeyForTesting({1, 2});
+            const QByteArray first = bytes(writeBinaryPlist(rows, shape));
+            plist::setHashKeyForTesting({0x9e3779b97f4a7c15ull, 0xbf58476d1ce4e5b9ull});
+            const QByteArray second = bytes(writeBinaryPlist(rows, shape));
+            plist::setHashKeyForTesting(saved);
+            QVERIFY(first.startsWith("bplist00"));
+            QCOMPARE(second, first);
+        }
     }
 
     // A cell that is not UTF-8 (the reader never makes one) fails the write
