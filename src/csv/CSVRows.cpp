@@ -3,9 +3,18 @@
 #include "plist/LargeBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <limits>
+#include <new>
 
 namespace corvane::csv {
+
+namespace {
+std::atomic<std::size_t> reservationLimitForTesting{std::numeric_limits<std::size_t>::max()};
+}  // namespace
+
+void CSVRows::limitReservationsForTesting(std::size_t bytes) { reservationLimitForTesting = bytes; }
 
 CSVRows::CSVRows(std::initializer_list<std::initializer_list<std::string_view>> rows) {
     for (const auto &row : rows) {
@@ -51,13 +60,17 @@ void CSVRows::discardOpenRow() {
 }
 
 void CSVRows::reserveForInput(std::size_t inputBytes) {
-    // Cell text is about as long as its bytes; a cell takes 8 bytes or more
-    // of input and a row 16 or more in ordinary files (a shortfall only means
-    // a few regrowths). Beyond 1 GiB the blocks simply grow.
+    if (inputBytes > reservationLimitForTesting.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    // Cell text is about as long as its bytes: reserving it all saves the
+    // copies (and the peak of old and new block) of growing the largest
+    // block. The ends are guesses for ordinary files, a cell per 12 bytes
+    // and a row per 64, and merely grow for denser ones; reserving for the
+    // densest possible file (a cell a byte) would ask for 8 bytes of address
+    // space per byte of input. Beyond 1 GiB the blocks simply grow.
     inputBytes = std::min<std::size_t>(inputBytes, std::size_t(1) << 30);
     text_.reserve(text_.size() + inputBytes);
-    cellEnds_.reserve(cellEnds_.size() + inputBytes / 8 + 16);
-    rowEnds_.reserve(rowEnds_.size() + inputBytes / 16 + 16);
+    cellEnds_.reserve(cellEnds_.size() + inputBytes / 12 + 16);
+    rowEnds_.reserve(rowEnds_.size() + inputBytes / 64 + 16);
     plist::adviseHugePages(text_.data(), text_.capacity());
     plist::adviseHugePages(cellEnds_.data(), cellEnds_.capacity() * sizeof(std::uint64_t));
 }

@@ -110,7 +110,11 @@ public:
     void clear();
     // Makes room for the rows of an input of this many bytes, so that a large
     // parse does not copy its cells again and again while the block grows.
+    // Throws std::bad_alloc when even that room cannot be had.
     void reserveForInput(std::size_t inputBytes);
+    // Tests: reserveForInput then throws std::bad_alloc, as a full memory
+    // would, for an input of more than `bytes`.
+    static void limitReservationsForTesting(std::size_t bytes);
 
 private:
     std::string_view cellText(std::size_t cell) const {

@@ -4,6 +4,7 @@
 #include "engine/ExportFilenameRules.h"
 #include "engine/ExportNames.h"
 #include "engine/FileTransfers.h"
+#include "engine/OutOfMemoryFailure.h"
 #include "engine/PropertyListTool.h"
 #include "engine/URLCorvaneExtension.h"
 
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <memory>
+#include <new>
 
 namespace corvane::ConversionRun {
 
@@ -104,8 +106,9 @@ private:
         return workingCopies;
     }
 
+    // Out of memory, the file fails and the run goes on (see OutOfMemoryFailure.h).
     PlistFileConversionResult convert(const WorkingCopy &copy) const
-    {
+    try {
         if (URLCorvaneExtension::representsCSVFile(copy.workingCopyURL)) {
             return convertCSVWorkingCopy(CSVConversionRequest{
                 copy.workingCopyURL, copy.sourceURL, copy.exportFormat, copy.exportFilename,
@@ -114,6 +117,8 @@ private:
         }
         return PropertyListTool::convertWorkingCopy(copy.workingCopyURL, copy.sourceURL, copy.exportFormat,
                                                     copy.exportFilename, _input.preferredFileExtensionForXMLExport);
+    } catch (const std::bad_alloc &) {
+        return outOfMemoryFailure(copy.workingCopyURL, copy.sourceURL);
     }
 
     void postStatus(const char *text) const

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <new>
+
 namespace corvane {
 
 namespace PlainTextDocumentReader {
@@ -77,7 +79,9 @@ Result decode(const QByteArray &bytes, const QString &displayName) {
     return success(QString::fromLatin1(body), Encoding::Latin1);
 }
 
-Result readFileAtPath(const QString &path) {
+// Out of memory (the read buffer, the decoded text), the file fails with a
+// message and the application goes on.
+Result readFileAtPath(const QString &path) try {
     const QFileInfo info(path);
     const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
     if (!info.exists()) {
@@ -109,6 +113,10 @@ Result readFileAtPath(const QString &path) {
                        tr("The viewer shows files of up to %1 MB.").arg(maximumFileSize / (1024 * 1024)));
     }
     return decode(bytes, displayName);
+} catch (const std::bad_alloc &) {
+    const QString name = QFileInfo(path).fileName();
+    return failure(tr("There is not enough memory to read “%1”.").arg(name.isEmpty() ? path : name),
+                   tr("Close other windows or programs and try again."));
 }
 
 } // namespace PlainTextDocumentReader

@@ -2,6 +2,7 @@
 // status sequence and completion order, threads, working names, results and
 // their order, copy failures, tool failures and unsafe export names. The
 // real tool's conversions are checked in tst_end_to_end.
+#include "csv/CSVRows.h"
 #include "engine/ConversionRun.h"
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/PlistFileConverter.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -353,6 +355,34 @@ private slots:
         QVERIFY(toolCommandLines().isEmpty());
         QCOMPARE(recorder.failures.size() + recorder.successes->size(), 1);
         QVERIFY(QFileInfo::exists(job.temporaryDestinationDirectory().toLocalFile() + "/Table.csv"));
+        job.cleanUp();
+    }
+
+    // A file the run cannot get the memory for fails with a message naming
+    // it, and the run converts the files after it. The CSV reader's
+    // reservation for the large file is made to fail as a full memory would.
+    void outOfMemoryFailsThatFileOnly()
+    {
+        const QUrl large = write("large.csv", QByteArray(4096, 'x') + "\n");
+        const QUrl small = write("small.csv", "a,b\n1,2\n");
+        const QUrl plist = write("after.plist");
+        csv::CSVRows::limitReservationsForTesting(1024);
+        const auto unlimit = qScopeGuard([] { csv::CSVRows::limitReservationsForTesting(SIZE_MAX); });
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(large, PlistFormatTypeJSON, "Large.json"),
+                                                                  item(small, PlistFormatTypeJSON, "Small.json"),
+                                                                  item(plist, PlistFormatTypeXML, "After.plist")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QCOMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures[0].failureError().userInfo().localizedDescription,
+                 std::optional<QString>(QString::fromUtf8("There is not enough memory to read “large.csv”.")));
+        QVERIFY(recorder.successes);
+        QList<QUrl> converted;
+        for (const PlistFileConversionSuccess &success : *recorder.successes)
+            converted << success.sourceURLMappedToSucceededURL();
+        QCOMPARE(names(converted), QStringList({"small.csv", "after.plist"}));
         job.cleanUp();
     }
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,42 @@ private slots:
             QVERIFY(denied.errorDescription.contains(QStringLiteral("couldn’t be opened")));
             QVERIFY(!denied.errorReason.isEmpty());
         }
+    }
+
+    // Out of memory the file fails with a message, and the program goes on:
+    // the address space is limited to a little more than in use, so that
+    // reading a large (sparse) file cannot get its buffer.
+    void outOfMemoryFailsTheFile() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's shadow memory exceeds any address-space limit");
+#endif
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString largePath = dir.filePath(QStringLiteral("large.plist"));
+        QFile large(largePath);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(PlainTextDocumentReader::maximumFileSize / 2));
+        large.close();
+
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            QSKIP("the size of the address space in use is not known here");
+        const rlim_t inUse = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(::sysconf(_SC_PAGESIZE));
+        QVERIFY(inUse > 0);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = inUse + (rlim_t(32) << 20);
+        QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+        const auto result = PlainTextDocumentReader::readFileAtPath(largePath);
+        QCOMPARE(::setrlimit(RLIMIT_AS, &saved), 0);
+
+        QVERIFY(!result.succeeded);
+        QCOMPARE(result.errorDescription, QStringLiteral("There is not enough memory to read “large.plist”."));
+        QVERIFY(!result.errorReason.isEmpty());
+        // With the memory back, the same file is read (and refused for its NUL bytes).
+        QVERIFY(PlainTextDocumentReader::readFileAtPath(largePath).errorDescription.contains(
+            QStringLiteral("isn’t a text file")));
     }
 };
 
