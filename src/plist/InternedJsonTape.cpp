@@ -37,7 +37,7 @@ InternedJsonTape::InternedJsonTape(std::string_view text) {
 }
 
 void InternedJsonTape::finishReading() {
-    std::vector<std::uint32_t>().swap(table_);
+    std::vector<std::uint64_t>().swap(table_);
     std::vector<Open>().swap(open_);
 }
 
@@ -85,12 +85,17 @@ template <typename Equal>
 std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits,
                                        std::string_view text) {
     const std::size_t mask = table_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; table_[i] != 0; i = (i + 1) & mask)
-        if (equal(table_[i] - 1)) return table_[i] - 1;
+    // A slot keeps the hash's low half, which places it (the table holds
+    // fewer than 2^32 scalars, so it rarely has more places).
+    const std::uint64_t hashHalf = hash << 32;
+    std::size_t i = (hash & kMost32) & mask;
+    for (; table_[i] != 0; i = (i + 1) & mask) {
+        const std::uint64_t slot = table_[i];
+        if ((slot & ~kMost32) == hashHalf && equal((slot & kMost32) - 1)) return (slot & kMost32) - 1;
+    }
     const std::uint64_t scalar = kinds_.size();
     if (scalar >= kMost32 - 1) throw std::bad_alloc();
-    table_[i] = static_cast<std::uint32_t>(scalar + 1);
+    table_[i] = hashHalf | (scalar + 1);
     kinds_.push_back(kind);
     bits_.push_back(bits);
     sizes_.push_back(static_cast<std::uint32_t>(text.size()));
@@ -99,16 +104,12 @@ std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKi
     return scalar;
 }
 
-std::uint64_t InternedJsonTape::hashOf(std::uint64_t scalar) const {
-    return kinds_[scalar] == ScalarKind::String ? hashText(scalarString(scalar)) : hashBits(kinds_[scalar], bits_[scalar]);
-}
-
 void InternedJsonTape::growTable() {
-    std::vector<std::uint32_t> larger(table_.size() * 2, 0);
+    std::vector<std::uint64_t> larger(table_.size() * 2, 0);
     const std::size_t mask = larger.size() - 1;
-    for (const std::uint32_t slot : table_) {
+    for (const std::uint64_t slot : table_) {
         if (slot == 0) continue;
-        std::size_t i = hashOf(slot - 1) & mask;
+        std::size_t i = (slot >> 32) & mask;
         while (larger[i] != 0) i = (i + 1) & mask;
         larger[i] = slot;
     }

@@ -94,7 +94,6 @@ private:
     // (`text` is a string's, empty for other kinds).
     template <typename Equal>
     std::uint64_t intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits, std::string_view text);
-    std::uint64_t hashOf(std::uint64_t scalar) const;
     void growTable();
 
     std::vector<std::uint64_t> entries_;
@@ -105,8 +104,10 @@ private:
     std::vector<std::uint64_t> bits_;   // a string's place in strings_, or the value's bits
     std::vector<std::uint32_t> sizes_;  // a string's bytes
     std::string strings_;
-    // Open addressing over the scalars' numbers plus one (0: empty).
-    std::vector<std::uint32_t> table_;
+    // Open addressing: a slot holds a scalar's number plus one (0: empty) in
+    // its low half and the low half of its hash above, so that growing needs
+    // no hashing again and a probe compares a scalar only when hashes match.
+    std::vector<std::uint64_t> table_;
 };
 
 }  // namespace corvane::plist
