@@ -54,8 +54,12 @@ void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, boo
             // Both fallbacks accept every byte, so the last branch below only
             // answers for an encoding that is neither of them.
             if (encoding != kISOLatin1StringEncoding) {
+                // The marker changes the value: the decoding was lossy.
                 appendWindows1252AsUTF8(bytes, out);
-                out += " (" + CSVParser::invalidDataText() + ")";
+                out += " (";
+                out += CSVParser::invalidDataText();
+                out += ')';
+                lossy = true;
             } else if (encoding != kMacOSRomanStringEncoding) {
                 appendMacOSRomanAsUTF8(bytes, out);
             } else {

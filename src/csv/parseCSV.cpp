@@ -20,6 +20,7 @@
 
 #include "CSVByteSource.h"
 #include "CSVCellStringFromBytes.h"
+#include "CSVLog.h"
 #include "UTF16Transcoder.h"
 #include "plist/LargeBuffer.h"
 
@@ -467,6 +468,7 @@ CSVRows &CSVScanner::run() {
 
 CSVRows &CSVParser::parseInto(CSVRows &rows) {
     if (!fileMode_ && !data_) return rows;  // data mode without data: nothing to read
+    const CSVLogTally messages;  // one line per distinct message, not one per cell
     CSVScanner scanner(*this, rows);
     return scanner.run();
 }
