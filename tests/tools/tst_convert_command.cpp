@@ -189,6 +189,29 @@ private slots:
         QVERIFY(leftoverJobDirectories().isEmpty());
     }
 
+    // JSON holding what no property list can: listed as JSON, then each file
+    // fails with the reader's reason.
+    void jsonWithoutAPropertyListValueFailsWithTheReason()
+    {
+        const QString null = write("json/null.json", R"({"a": [1, null]})");
+        const QString big = write("json/big.json", "[18446744073709551616]");
+        const QString huge = write("json/huge.json", R"({"x": -1e400})");
+        const Outcome outcome = run({"--out", _dir.filePath("json/out"), null, big, huge});
+        QCOMPARE(outcome.exitCode, 1);
+        const QStringList errorLines = outcome.standardError.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 3);
+        QVERIFY2(errorLines[0].startsWith("corvane-convert: " + null + ": ")
+                     && errorLines[0].endsWith("null has no property-list value (line 1)"),
+                 qPrintable(errorLines[0]));
+        QVERIFY2(errorLines[1].startsWith("corvane-convert: " + big + ": ")
+                     && errorLines[1].contains("the integer does not fit in 64 bits"),
+                 qPrintable(errorLines[1]));
+        QVERIFY2(errorLines[2].startsWith("corvane-convert: " + huge + ": ")
+                     && errorLines[2].endsWith("the number is too large for a double (line 1)"),
+                 qPrintable(errorLines[2]));
+        QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+
     // A spreadsheet's Windows-1252 CSV: every accented cell is marked, and
     // the user is told that values were changed.
     void aWindows1252CSVConvertsWithALossyWarning()
