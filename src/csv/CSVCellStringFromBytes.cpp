@@ -35,9 +35,11 @@ void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, boo
     const std::size_t start = out.size();
 
     // The common case: valid in the parser's encoding (UTF-8), copied as it is.
+    // Decoding as UTF-8 would only check the bytes once more.
+    std::optional<std::string> text;
     if (encoding == kUTF8StringEncoding && isValidUTF8(bytes)) {
         out.append(bytes);
-    } else if (std::optional<std::string> text = decodeString(bytes, encoding)) {
+    } else if (encoding != kUTF8StringEncoding && (text = decodeString(bytes, encoding))) {
         out.append(*text);
     } else {
         logCSVError("String encoding for csv file is not UTF8. Attempt to sniff the string encoding...");
@@ -54,8 +56,12 @@ void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, boo
             // Both fallbacks accept every byte, so the last branch below only
             // answers for an encoding that is neither of them.
             if (encoding != kISOLatin1StringEncoding) {
+                // The marker changes the value: the decoding was lossy.
                 appendWindows1252AsUTF8(bytes, out);
-                out += " (" + CSVParser::invalidDataText() + ")";
+                out += " (";
+                out += CSVParser::invalidDataText();
+                out += ')';
+                lossy = true;
             } else if (encoding != kMacOSRomanStringEncoding) {
                 appendMacOSRomanAsUTF8(bytes, out);
             } else {

@@ -20,9 +20,11 @@
 
 #include "CSVByteSource.h"
 #include "CSVCellStringFromBytes.h"
+#include "CSVLog.h"
 #include "UTF16Transcoder.h"
 #include "plist/LargeBuffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +130,29 @@ private:
 
     bool firstRowPhase_ = true;
     bool awaitingByteAfterFirstBreak_ = false;
+
+    // The input's size as the parse began, and whether the cell text's block
+    // has been made larger for text that grows in decoding.
+    std::size_t inputHint_ = 0;
+    bool grewForDecodedText_ = false;
+    void growForDecodedText();
 };
+
+// A cell in a single-byte encoding grows: two bytes for an accented letter,
+// and the invalid-data mark. Text sized after the input would then be copied
+// to a larger block (with fresh pages) late in the parse; one early growth to
+// room for three times the input (untouched room costs no memory) does not.
+void CSVScanner::growForDecodedText() {
+    grewForDecodedText_ = true;
+    std::string &text = rows_.cellBuffer();
+    const std::size_t extra = std::min<std::size_t>(inputHint_, std::size_t(1) << 30) * 3;
+    try {
+        text.reserve(text.size() + extra);
+    } catch (const std::bad_alloc &) {
+        return;  // the text simply grows as it goes
+    }
+    plist::adviseHugePages(text.data(), text.capacity());
+}
 
 bool CSVScanner::spillCell() {
     const std::size_t count = pos_ - cellStart_;
@@ -236,7 +260,10 @@ void CSVScanner::appendCell(std::size_t from, std::size_t to) {
     }
     rows_.closeCell();
     if (quoted) parser_.foundQuotedCell_ = true;
-    if (lossy) parser_.usedLossyConversion_ = true;
+    if (lossy) {
+        parser_.usedLossyConversion_ = true;
+        if (!grewForDecodedText_) growForDecodedText();
+    }
 }
 
 void CSVScanner::startRow(std::size_t at) {
@@ -399,7 +426,8 @@ CSVRows &CSVScanner::run() {
         source_ = std::make_unique<CSVFileSource>(parser_.fileHandle_);
     else
         source_ = std::make_unique<CSVDataSource>(*parser_.data_);
-    rows_.reserveForInput(source_->remainingHint());
+    inputHint_ = source_->remainingHint();
+    rows_.reserveForInput(inputHint_);
 
     // The byte-order mark needs the first three bytes of the data, however small the reads.
     bool endOfSource = false;
@@ -467,6 +495,7 @@ CSVRows &CSVScanner::run() {
 
 CSVRows &CSVParser::parseInto(CSVRows &rows) {
     if (!fileMode_ && !data_) return rows;  // data mode without data: nothing to read
+    const CSVLogTally messages;  // one line per distinct message, not one per cell
     CSVScanner scanner(*this, rows);
     return scanner.run();
 }

@@ -2,6 +2,7 @@
 
 #include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVParser.h"
+#include "engine/CSVLogCategory.h"
 #include "engine/ExportFilenameRules.h"
 #include "engine/FileManagerCorvaneExtension.h"
 #include "engine/PathExtension.h"
@@ -73,6 +74,7 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     const QUrl &workingCopyURL = request.workingCopyURL;
     const QString workingCopyPath = workingCopyURL.toLocalFile();
 
+    routeCSVLogToCategory();
     // Read with the reader's default settings: delimiter and line ending found
     // in the file, UTF-8 first.
     csv::CSVParser parser;

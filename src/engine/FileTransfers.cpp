@@ -1,6 +1,7 @@
 #include "engine/FileTransfers.h"
 
 #include "engine/PathExtension.h"
+#include "engine/RegularFileForReading.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -96,18 +97,19 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
     const QString destinationPath = destination.toLocalFile();
     const QString destinationName = lastPathComponent(destinationPath);
 
-    FileDescriptor in{::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC)};
-    struct stat info {};
-    if (in.fd < 0 || ::fstat(in.fd, &info) != 0) {
-        const int failure = errno;
+    // Checked before anything is read: a named pipe would hold the run for
+    // good, a device such as /dev/zero would fill the disk.
+    const RegularFileForReading in(sourcePath);
+    if (in.isNotRegularFile()) {
+        setError(error, in.errorNumber(), tr("Could not copy “%1”: it is not a regular file.").arg(sourcePath), source);
+        return false;
+    }
+    if (!in.isOpen()) {
+        const int failure = in.errorNumber();
         setError(error, failure, tr("Could not copy “%1”: %2.").arg(sourcePath, reason(failure)), source);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        const int failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        setError(error, failure, tr("Could not copy “%1”: it is not a regular file.").arg(sourcePath), source);
-        return false;
-    }
+    const struct stat &info = in.status();
 
     const QByteArray target = QFile::encodeName(destinationPath);
     FileDescriptor out{::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -121,7 +123,7 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
         return false;
     }
 
-    int failure = copyContents(in.fd, out.fd);
+    int failure = copyContents(in.descriptor(), out.fd);
     if (failure == 0 && ::close(out.fd) != 0)
         failure = errno;
     out.fd = -1;

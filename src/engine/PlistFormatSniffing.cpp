@@ -2,9 +2,11 @@
 // bytes alone.
 #include "engine/PlistConversionInfoObject.h"
 
+#include "engine/JsonSyntax.h"
+#include "engine/RegularFileForReading.h"
 #include "plist/Codec.h"
 
-#include <QFile>
+#include <limits>
 
 namespace corvane {
 
@@ -12,18 +14,21 @@ PlistFormatType PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(c
 {
     if (!url.isLocalFile())
         return PlistFormatTypeUnrecognized;
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return PlistFormatTypeUnrecognized;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Sniffing runs on the GUI thread when a file is listed: a named pipe or
+    // a device must not hold it, so only a regular file is read.
+    RegularFileForReading file(url.toLocalFile());
+    QByteArray bytes;
+    if (!file.isOpen() || !file.readAll(&bytes, std::numeric_limits<qint64>::max()))
         return PlistFormatTypeUnrecognized;
 
     // The codec tries JSON only when the property-list readers reject the
     // bytes, so OpenStep text that is also JSON ("{}") stays OpenStep.
-    const auto detected = plist::read(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const std::string_view text(bytes.constData(), size_t(bytes.size()));
+    const auto detected = plist::read(text);
+    // JSON holding what no property list can (null, a huge number) is still
+    // JSON; converting it fails later with the reader's reason.
     if (!detected.ok())
-        return PlistFormatTypeUnrecognized;
+        return isJsonDocument(text) ? PlistFormatTypeJSON : PlistFormatTypeUnrecognized;
     switch (detected.value().format) {
     case plist::Format::Xml:
         return PlistFormatTypeXML;

@@ -36,6 +36,49 @@ SharedFileWatcher *SharedFileWatcher::existingInstance()
 SharedFileWatcher::SharedFileWatcher(QObject *parent) : QObject(parent)
 {
     connect(&_watcher, &QFileSystemWatcher::directoryChanged, this, &SharedFileWatcher::directoryChanged);
+    // Back in the application after a while: folders may have moved in the
+    // meantime, anywhere above the listed files.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->metaObject()->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") >= 0)
+        connect(application, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
+                SLOT(applicationStateChanged(Qt::ApplicationState)));
+}
+
+void SharedFileWatcher::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        recheckListedFiles();
+}
+
+QList<PlistConversionInfoObject *> SharedFileWatcher::recheckListedFiles()
+{
+    QList<PlistConversionInfoObject *> gone;
+    const QList<QString> paths = _paths.keys();
+    for (const QString &path : paths)
+        gone += checkPath(path);
+    return gone;
+}
+
+bool SharedFileWatcher::watchFolder(const QString &directory)
+{
+    int &uses = _folderUses[directory];
+    if (uses == 0 && !_watcher.addPath(directory)) {
+        _folderUses.remove(directory);
+        return false;
+    }
+    ++uses;
+    return true;
+}
+
+void SharedFileWatcher::releaseFolder(const QString &directory)
+{
+    const auto found = _folderUses.find(directory);
+    if (found == _folderUses.end())
+        return;
+    if (--*found > 0)
+        return;
+    _folderUses.erase(found);
+    _watcher.removePath(directory);
 }
 
 bool SharedFileWatcher::identityOf(const QString &path, FileIdentity *identity)
@@ -64,9 +107,13 @@ bool SharedFileWatcher::watch(PlistConversionInfoObject *item)
     const QString directory = QFileInfo(path).absolutePath();
     auto folder = _directories.find(directory);
     if (folder == _directories.end()) {
-        if (!_watcher.addPath(directory))
+        if (!watchFolder(directory))
             return false;
         folder = _directories.insert(directory, {});
+        // One level up too: the folder's own watch does not see it move.
+        const QString parent = QFileInfo(directory).absolutePath();
+        if (parent != directory && watchFolder(parent))
+            _parents[parent].insert(directory);
     }
     folder->insert(path);
     _paths.insert(path, WatchedPath{identity, {item}});
@@ -94,49 +141,61 @@ void SharedFileWatcher::forgetPath(const QString &path)
     if (folder == _directories.end())
         return;
     folder->remove(path);
-    if (folder->isEmpty()) {
-        _directories.erase(folder);
-        _watcher.removePath(directory);
+    if (!folder->isEmpty())
+        return;
+    _directories.erase(folder);
+    releaseFolder(directory);
+    const QString parent = QFileInfo(directory).absolutePath();
+    const auto children = _parents.find(parent);
+    if (children != _parents.end() && children->remove(directory)) {
+        if (children->isEmpty())
+            _parents.erase(children);
+        releaseFolder(parent);
     }
 }
 
 void SharedFileWatcher::directoryChanged(const QString &directory)
 {
-    const auto folder = _directories.constFind(directory);
-    if (folder == _directories.cend())
-        return;
-    // A copy: telling items can unlist them, which edits the set.
-    const QSet<QString> paths = *folder;
-    for (const QString &path : paths)
+    // The listed files in the folder, and in the watched folders inside it
+    // (one of them may have moved away, or the folder itself). A copy:
+    // telling items can unlist them, which edits the sets.
+    QSet<QString> paths = _directories.value(directory);
+    const QSet<QString> children = _parents.value(directory);
+    for (const QString &child : children)
+        paths.unite(_directories.value(child));
+    for (const QString &path : std::as_const(paths))
         checkPath(path);
     // A folder that was itself moved or deleted leaves Qt's watch list; one
-    // that still holds listed files is watched again.
-    const auto still = _directories.constFind(directory);
-    if (still != _directories.cend() && !_watcher.directories().contains(directory))
+    // that is still needed is watched again.
+    if (_folderUses.contains(directory) && !_watcher.directories().contains(directory))
         _watcher.addPath(directory);
 }
 
-void SharedFileWatcher::checkPath(const QString &path)
+QList<PlistConversionInfoObject *> SharedFileWatcher::checkPath(const QString &path)
 {
     auto watched = _paths.find(path);
     if (watched == _paths.end())
-        return;
+        return {};
 
     FileIdentity now;
     if (identityOf(path, &now)) {
         // Still a file there: unchanged, or replaced by a new file (an
         // atomic save). Either way the item stays.
         watched->identity = now;
-        return;
+        return {};
     }
 
     // Gone: moved, renamed or deleted. Each item hears of it once.
     const QList<QPointer<PlistConversionInfoObject>> items = watched->items;
     forgetPath(path);
+    QList<PlistConversionInfoObject *> told;
     for (const QPointer<PlistConversionInfoObject> &item : items) {
-        if (item)
+        if (item) {
             item->_fileWasMovedOrDeleted();
+            told.append(item);
+        }
     }
+    return told;
 }
 
 }  // namespace corvane

@@ -6,6 +6,13 @@
 // means the file was moved, renamed or deleted, and its items are told; a
 // different file there (a new inode) means an editor replaced it atomically,
 // which is not a move, so the item stays.
+//
+// The folders above a listed file can move too. A folder's own watch does not
+// report that it moved, so the parent of every watched folder is watched as
+// well: a move of the file's folder is seen at once. For anything higher,
+// every listed file is checked again when the application becomes active and
+// when a run is about to start (recheckListedFiles), which costs one stat(2)
+// per file instead of a watch on every ancestor.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -36,12 +43,23 @@ public:
     bool watch(PlistConversionInfoObject *item);
     void unwatch(PlistConversionInfoObject *item);
 
+    // Checks every watched file now; the items of those that are gone are
+    // told, as for a move seen by the watcher, and returned, so a caller
+    // that cannot wait for the notices can drop them at once.
+    QList<PlistConversionInfoObject *> recheckListedFiles();
+
+private slots:
+    // Connected by name: the engine does not link Qt GUI, where the signal is.
+    void applicationStateChanged(Qt::ApplicationState state);
+
 private:
     explicit SharedFileWatcher(QObject *parent = nullptr);
     static QPointer<SharedFileWatcher> &sharedPointer();
     void directoryChanged(const QString &directory);
-    void checkPath(const QString &path);
+    QList<PlistConversionInfoObject *> checkPath(const QString &path);
     void forgetPath(const QString &path);
+    bool watchFolder(const QString &directory);
+    void releaseFolder(const QString &directory);
 
     struct FileIdentity {
         dev_t device = 0;
@@ -59,6 +77,10 @@ private:
     QHash<QString, WatchedPath> _paths;
     // The listed paths in each watched folder.
     QHash<QString, QSet<QString>> _directories;
+    // The watched folders in each parent folder that is watched for them.
+    QHash<QString, QSet<QString>> _parents;
+    // How many of the two roles each folder given to _watcher plays.
+    QHash<QString, int> _folderUses;
 };
 
 }  // namespace corvane

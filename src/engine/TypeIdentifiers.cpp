@@ -79,6 +79,10 @@ std::optional<QString> typeIdentifierForURL(const QUrl &url)
         return std::nullopt;
     if (info.isDir())
         return QString(kFolder);
+    // A named pipe, a device or a socket holds no document, whatever its
+    // name: a pipe would block whoever reads it, a device never ends.
+    if (!info.isFile())
+        return std::nullopt;
     return typeIdentifierForFilenameExtension(pathExtension(info.fileName()));
 }
 

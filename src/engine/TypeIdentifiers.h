@@ -26,7 +26,8 @@ inline constexpr QLatin1String kData{"public.data"};
 // The type of the file at a URL: a folder when the path is a directory,
 // otherwise by its extension (ignoring case), public.data for an unknown
 // one. Empty when the URL is not a local file or nothing exists at its path,
-// as a type lookup on a missing file fails.
+// as a type lookup on a missing file fails, and when the path names neither a
+// regular file nor a folder (a named pipe, a device, a socket).
 std::optional<QString> typeIdentifierForURL(const QUrl &url);
 
 // The type a filename extension maps to, ignoring case; public.data when the

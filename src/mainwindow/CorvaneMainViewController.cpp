@@ -13,6 +13,7 @@
 #include "engine/PathExtension.h"
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/PlistFileConverter.h"
+#include "engine/SharedFileWatcher.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QAction>
@@ -415,6 +416,12 @@ QString CorvaneMainViewController::failureListText(const QList<PlistFileConversi
 }
 
 void CorvaneMainViewController::convertButtonAction() {
+    // A folder above a listed file may have moved since it was listed, unseen by
+    // the watcher: such a row leaves now, as for any move, rather than fail the run.
+    if (!_isConvertingPlistFilesOperationInProgress) {
+        if (const QList<PlistConversionInfoObject *> gone = SharedFileWatcher::instance().recheckListedFiles(); !gone.isEmpty())
+            removeItems(gone);
+    }
     if (plistFiles().isEmpty()) {
         _alertsAndPanels->beep();
         return;

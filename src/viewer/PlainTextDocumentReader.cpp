@@ -1,10 +1,13 @@
 #include "PlainTextDocumentReader.h"
 
+#include "engine/RegularFileForReading.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace corvane {
@@ -84,29 +87,32 @@ Result decode(const QByteArray &bytes, const QString &displayName) {
 Result readFileAtPath(const QString &path) try {
     const QFileInfo info(path);
     const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
-    if (!info.exists()) {
-        return failure(tr("The file “%1” couldn’t be opened because there is no such file.").arg(displayName),
-                       tr("It may have been moved, renamed or deleted."));
-    }
-    // A FIFO or device would block the load or never end.
-    if (!info.isFile()) {
+    // A FIFO or device would block the load or never end: the kind is checked
+    // on the descriptor that is read, which is opened without waiting.
+    RegularFileForReading file(path);
+    if (file.isNotRegularFile()) {
         return failure(tr("“%1” couldn’t be opened because it isn’t a regular file.").arg(displayName),
                        tr("Only files can be shown, not folders or devices."));
     }
-    if (info.size() > maximumFileSize) {
+    if (!file.isOpen() && file.errorNumber() == ENOENT) {
+        return failure(tr("The file “%1” couldn’t be opened because there is no such file.").arg(displayName),
+                       tr("It may have been moved, renamed or deleted."));
+    }
+    if (!file.isOpen()) {
+        return failure(tr("The file “%1” couldn’t be opened.").arg(displayName),
+                       QString::fromLocal8Bit(std::strerror(file.errorNumber())));
+    }
+    if (file.status().st_size > maximumFileSize) {
         return failure(tr("The file “%1” is too large to show.").arg(displayName),
                        tr("It holds %1 MB; the viewer shows files of up to %2 MB.")
-                           .arg(info.size() / (1024 * 1024))
+                           .arg(qint64(file.status().st_size) / (1024 * 1024))
                            .arg(maximumFileSize / (1024 * 1024)));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return failure(tr("The file “%1” couldn’t be opened.").arg(displayName), file.errorString());
-    }
     // Read at most one byte beyond the limit: the file may have grown since the stat.
-    const QByteArray bytes = file.read(maximumFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return failure(tr("The file “%1” couldn’t be read.").arg(displayName), file.errorString());
+    QByteArray bytes;
+    if (!file.readAll(&bytes, maximumFileSize)) {
+        return failure(tr("The file “%1” couldn’t be read.").arg(displayName),
+                       QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
     if (bytes.size() > maximumFileSize) {
         return failure(tr("The file “%1” is too large to show.").arg(displayName),

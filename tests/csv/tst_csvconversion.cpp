@@ -109,17 +109,44 @@ private slots:
         }
     }
 
+    // Lossy decoding reaches the result; the reader's notes reach the engine's
+    // log category once per distinct note, with a count, not once per cell.
+    void lossyDecodingIsReported_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<QStringList>("log");
+        const QString sniffing = "String encoding for csv file is not UTF8. Attempt to sniff the string encoding...";
+        QTest::newRow("damaged UTF-8") << QByteArray("k\n\xC3\xA9t\xE9\n") << QString("[{\"k\":\"ét\uFFFD\"}]")
+                                       << QStringList{sniffing, "Used lossy conversion to convert CSV file to encoding 4"};
+        QTest::newRow("Windows-1252") << QByteArray("k\nRen\xE9\nZ\xFCrich\nplain\nna\xEFve\n")
+                                      << QString("[{\"k\":\"René (encoding or data invalid)\"},{\"k\":\"Zürich (encoding or "
+                                                 "data invalid)\"},{\"k\":\"plain\"},{\"k\":\"naïve (encoding or data invalid)\"}]")
+                                      << QStringList{sniffing + " (3 times)",
+                                                     "Failed to determine string encoding of CSV file. (3 times)"};
+    }
     void lossyDecodingIsReported() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, contents);
+        QFETCH(QStringList, log);
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type == QtWarningMsg && qstrcmp(context.category, "corvane.csv") == 0)
+                    logged << message;
+            });
         QTemporaryDir run;
         const QString workingCopy = run.filePath("Damaged.csv");
-        writeFile(workingCopy, "k\n\xC3\xA9t\xE9\n");
+        writeFile(workingCopy, csv);
         const auto result = convertCSVWorkingCopy(CSVConversionRequest{
             QUrl::fromLocalFile(workingCopy), QUrl::fromLocalFile(workingCopy), PlistFormatTypeBinary, "Damaged", true,
             QUrl::fromLocalFile(run.path()), "plist"});
+        qInstallMessageHandler(previous);
         QVERIFY(std::holds_alternative<PlistFileConversionSuccess>(result));
         const auto &success = std::get<PlistFileConversionSuccess>(result);
         QVERIFY(success.usedLossyConversion());
-        QCOMPARE(pythonReads(success.urlThatSucceeded().toLocalFile()), QString("binary [{\"k\":\"ét\uFFFD\"}]"));
+        QCOMPARE(pythonReads(success.urlThatSucceeded().toLocalFile()), "binary " + contents);
+        QCOMPARE(logged, log);
     }
 
     void failures_data() {

@@ -56,35 +56,44 @@ private slots:
 
         const QStringList none;
         const QStringList fallback{QString::fromStdString(kSniffing), QString::fromStdString(kFailed)};
+        // A parse sends each distinct message once, with a count.
+        const QStringList fallbackTwice{QString::fromStdString(kSniffing + " (2 times)"),
+                                        QString::fromStdString(kFailed + " (2 times)")};
         const QStringList lossyUTF8{QString::fromStdString(kSniffing), QString::fromStdString(kLossy)};
 
         QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9,\xE2\x82\xAC") << 4ull << "(café | €)" << false << none;
         QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF\xC3\xA9,x") << 4ull << "(é | x)" << false << none;
         QTest::newRow("mark inside later cell stays") << QByteArray("a,\xEF\xBB\xBF" "b") << 4ull << "(a | \uFEFFb)" << false << none;
-        // Excel on Windows: Windows-1252. Every letter survives, and the cell is marked.
+        // Excel on Windows: Windows-1252. Every letter survives, but the cell is marked, so the
+        // decoding counts as lossy.
         QTest::newRow("Windows-1252 accent") << QByteArray("caf\xE9,ok") << 4ull << "(café (encoding or data invalid) | ok)"
-                                             << false << fallback;
+                                             << true << fallback;
         QTest::newRow("Windows-1252 curly quotes") << QByteArray("\x93hi\x94") << 4ull
-                                                   << "(“hi” (encoding or data invalid))" << false << fallback;
+                                                   << "(“hi” (encoding or data invalid))" << true << fallback;
         QTest::newRow("Windows-1252 euro and dash") << QByteArray("5\x80\x96x") << 4ull
-                                                    << "(5€–x (encoding or data invalid))" << false << fallback;
+                                                    << "(5€–x (encoding or data invalid))" << true << fallback;
         QTest::newRow("undefined 1252 bytes as Latin-1") << QByteArray("\x81\x8D\x8F\x90\x9D") << 4ull
                                                          << "(\u0081\u008D\u008F\u0090\u009D (encoding or data invalid))"
-                                                         << false << fallback;
+                                                         << true << fallback;
         QTest::newRow("quoted Windows-1252") << QByteArray("\"a,\xE9\"\"\"") << 4ull
-                                             << "(a,é\" (encoding or data invalid))" << false << fallback;
+                                             << "(a,é\" (encoding or data invalid))" << true << fallback;
+        // Excel on Mac: Mac OS Roman. Windows-1252 is tried first and takes every byte, so the
+        // accents come out as other letters ("é" is 0x8E, Windows-1252's "Ž"), marked and lossy.
+        QTest::newRow("Mac OS Roman read with the default encoding") << QByteArray("caf\x8E,na\x95ve") << 4ull
+                                                                      << "(cafŽ (encoding or data invalid) | na•ve (encoding or data invalid))"
+                                                                      << true << fallbackTwice;
         // UTF-8 text with one damaged character: lossy UTF-8.
         QTest::newRow("UTF-8 with a stray byte") << QByteArray("\xC3\xA9t\xE9") << 4ull << "(ét\uFFFD)" << true << lossyUTF8;
         QTest::newRow("UTF-8 truncated character") << QByteArray("\xE2\x82\xAC \xE2\x82") << 4ull << "(€ \uFFFD)" << true
                                                    << lossyUTF8;
         // More damage than UTF-8: single-byte text after all.
         QTest::newRow("more invalid than valid") << QByteArray("\xC3\xA9\xFF\xFE") << 4ull
-                                                 << "(Ã©ÿþ (encoding or data invalid))" << false << fallback;
-        QTest::newRow("lone lead byte") << QByteArray("\xC3") << 4ull << "(Ã (encoding or data invalid))" << false << fallback;
-        QTest::newRow("overlong is invalid") << QByteArray("\xC0\xAF") << 4ull << "(À¯ (encoding or data invalid))" << false
+                                                 << "(Ã©ÿþ (encoding or data invalid))" << true << fallback;
+        QTest::newRow("lone lead byte") << QByteArray("\xC3") << 4ull << "(Ã (encoding or data invalid))" << true << fallback;
+        QTest::newRow("overlong is invalid") << QByteArray("\xC0\xAF") << 4ull << "(À¯ (encoding or data invalid))" << true
                                              << fallback;
         QTest::newRow("surrogate is invalid") << QByteArray("\xED\xA0\x80") << 4ull
-                                              << "(í\u00A0€ (encoding or data invalid))" << false << fallback;
+                                              << "(í\u00A0€ (encoding or data invalid))" << true << fallback;
         QTest::newRow("ISO Latin 1 decodes as Windows-1252") << QByteArray("\x93" "caf\xE9\x94") << 5ull << "(“café”)"
                                                              << false << none;
         QTest::newRow("Mac OS Roman") << QByteArray("\x8E\xDB\xBD\xF0") << 30ull << "(é€Ω\uF8FF)" << false << none;

@@ -107,6 +107,16 @@ private slots:
         QTest::newRow("json number") << "k.plist" << QByteArray("42") << qint64(-50);
         QTest::newRow("openstep") << "o.plist" << QByteArray("{ a = (1, 2); b = \"text\"; }") << qint64(-50);
         QTest::newRow("openstep that is also json") << "e.plist" << QByteArray("{}") << qint64(-50);
+        // JSON that no property list can hold is still JSON; converting it fails later.
+        QTest::newRow("json null") << "null.plist" << QByteArray(R"({"a": [1, null]})") << qint64(3);
+        QTest::newRow("json integer beyond 64 bits") << "big.plist" << QByteArray("[18446744073709551616]") << qint64(3);
+        QTest::newRow("json real beyond double") << "huge.plist" << QByteArray(R"({"x": -1e400})") << qint64(3);
+        QTest::newRow("json deeper than the reader goes") << "deep.plist" << QByteArray(100000, '[') + QByteArray(100000, ']')
+                                                          << qint64(3);
+        QTest::newRow("json null at the top") << "top.plist" << QByteArray("null") << qint64(-50);
+        QTest::newRow("malformed json with null") << "bad.plist" << QByteArray("[null,]") << qint64(-50);
+        QTest::newRow("json with a bad escape") << "esc.plist" << QByteArray(R"(["\x", null])") << qint64(-50);
+        QTest::newRow("unclosed json with null") << "open.plist" << QByteArray(R"({"a": null)") << qint64(-50);
     }
     void sniffing()
     {

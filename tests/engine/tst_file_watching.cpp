@@ -1,6 +1,8 @@
 // Watching real files: a move, rename or deletion tells the delegate once,
-// on the GUI thread; an atomic replace (an editor's save) does not.
+// on the GUI thread; an atomic replace (an editor's save) does not. A folder
+// above the file that moves counts as a move of the file.
 #include "engine/PlistConversionInfoObject.h"
+#include "engine/SharedFileWatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +176,38 @@ private slots:
         QVERIFY(delegate.notices.contains(items[7].get()));
         QVERIFY(delegate.notices.contains(items[13].get()));
         QVERIFY(items[0]->isWatching());
+    }
+
+    // The file's own folder is watched, and that folder's parent: moving the
+    // folder is seen at once. Moving a folder higher up is seen when the
+    // listed files are checked again (on activation, before a run).
+    void aFolderAboveTheFileThatMovesCountsAsAMove()
+    {
+        QVERIFY(QDir(_dir.path()).mkpath("parent/folder"));
+        QVERIFY(QDir(_dir.path()).mkpath("top/middle/folder"));
+        QVERIFY(QDir(_dir.path()).mkpath("stays"));
+        RecordingDelegate delegate;
+        auto nearItem = watchedItem(write("parent/folder/near.plist"), &delegate);
+        auto farItem = watchedItem(write("top/middle/folder/far.plist"), &delegate);
+        auto keptItem = watchedItem(write("stays/kept.plist"), &delegate);
+
+        QVERIFY(QDir(_dir.filePath("parent")).rename("folder", "folder moved"));
+        QTRY_COMPARE(delegate.notices.size(), 1);
+        QCOMPARE(delegate.notices.first(), nearItem.get());
+
+        QVERIFY(QDir(_dir.path()).rename("top", "top moved"));
+        QTest::qWait(kSettleMs);
+        QCOMPARE(delegate.notices.size(), 1);  // no watch that high up
+        const QList<PlistConversionInfoObject *> gone = SharedFileWatcher::instance().recheckListedFiles();
+        QCOMPARE(gone, QList<PlistConversionInfoObject *>{farItem.get()});
+        QTRY_COMPARE(delegate.notices.size(), 2);
+        QCOMPARE(delegate.notices.last(), farItem.get());
+        QVERIFY(!farItem->isWatching());
+
+        QVERIFY(SharedFileWatcher::instance().recheckListedFiles().isEmpty());
+        QTest::qWait(kSettleMs);
+        QCOMPARE(delegate.notices.size(), 2);
+        QVERIFY(keptItem->isWatching());
     }
 };
 

@@ -181,6 +181,29 @@ private slots:
         QCOMPARE(f->rows(), 2);
     }
 
+    // A folder high above a listed file moves, out of the watcher's sight: the row
+    // leaves when the application becomes active again, or at the latest when Convert
+    // is pressed, as for a move of the file itself (never a failure of the run).
+    void rowsWhoseFolderMovedAwayLeaveOnActivationAndBeforeTheRun() {
+        f->controller()->addPlistFilesForURLs({f->write("first/level/folder/a.plist"),
+                                               f->write("second/level/folder/b.plist"), f->write("c.plist")});
+        QCOMPARE(f->rows(), 3);
+
+        QVERIFY(QDir(f->path(".")).rename("first", "first moved"));
+        QTest::qWait(300);
+        QCOMPARE(f->rows(), 3);  // no watch that high up
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(f->rows(), 2);
+
+        QVERIFY(QDir(f->path(".")).rename("second", "second moved"));
+        f->alerts.savePanelAnswer = f->url("c converted.plist");
+        convert();
+        QVERIFY(f->alerts.alerts.isEmpty());
+        QCOMPARE(f->alerts.savePanels.size(), 1);
+        QCOMPARE(f->alerts.savePanels.first().message, QStringLiteral("Save the converted plist file."));
+        QVERIFY(QFileInfo::exists(f->path("c converted.plist")));
+    }
+
     void whenEveryFileFailsThereIsNoSavePanel() {
         f->controller()->addPlistFilesForURLs(
             {f->write("x.plist", "not a plist"), f->write("y.plist", "<plist><dict><key>a</key></dict></plist>")});

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome {
@@ -184,6 +187,113 @@ private slots:
         QCOMPARE(outcome.standardOutput, QString("Copying Source Plist Files...\n"));
         QCOMPARE(outcome.standardError.count('\n'), 1);
         QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+
+    // JSON holding what no property list can: listed as JSON, then each file
+    // fails with the reader's reason.
+    void jsonWithoutAPropertyListValueFailsWithTheReason()
+    {
+        const QString null = write("json/null.json", R"({"a": [1, null]})");
+        const QString big = write("json/big.json", "[18446744073709551616]");
+        const QString huge = write("json/huge.json", R"({"x": -1e400})");
+        const Outcome outcome = run({"--out", _dir.filePath("json/out"), null, big, huge});
+        QCOMPARE(outcome.exitCode, 1);
+        const QStringList errorLines = outcome.standardError.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 3);
+        QVERIFY2(errorLines[0].startsWith("corvane-convert: " + null + ": ")
+                     && errorLines[0].endsWith("null has no property-list value (line 1)"),
+                 qPrintable(errorLines[0]));
+        QVERIFY2(errorLines[1].startsWith("corvane-convert: " + big + ": ")
+                     && errorLines[1].contains("the integer does not fit in 64 bits"),
+                 qPrintable(errorLines[1]));
+        QVERIFY2(errorLines[2].startsWith("corvane-convert: " + huge + ": ")
+                     && errorLines[2].endsWith("the number is too large for a double (line 1)"),
+                 qPrintable(errorLines[2]));
+        QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+
+    // A spreadsheet's Windows-1252 CSV: every accented cell is marked, and
+    // the user is told that values were changed.
+    void aWindows1252CSVConvertsWithALossyWarning()
+    {
+        const QString csv = write("cp1252/names.csv", "name,town\nRen\xe9,Z\xfcrich\nAnna,Kra\x9cow\n");
+        const QString output = _dir.filePath("cp1252/out");
+        const Outcome outcome = run({"--to", "json", "--out", output, csv});
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.standardError));
+        QCOMPARE(outcome.standardError,
+                 "corvane-convert: warning: " + csv + ": the text could only be decoded with loss; some characters "
+                                                      "may be wrong\n");
+        const QString marked = " (encoding or data invalid)";
+        QCOMPARE(plistlibReads(output + "/names.json"),
+                 R"([{"name": "Ren\u00e9)" + marked + R"(", "town": "Z\u00fcrich)" + marked + R"("}, )"
+                     + R"({"name": "Anna", "town": "Kra\u0153ow)" + marked + R"("}])");
+    }
+
+    // A named pipe never gets a writer and /dev/zero never ends: each fails
+    // at once, the others convert (run() gives up after a minute).
+    void filesThatAreNotRegularFilesFail()
+    {
+        QVERIFY(QDir(_dir.path()).mkpath("special"));
+        const QString pipePlist = _dir.filePath("special/x.plist");
+        const QString pipeCSV = _dir.filePath("special/y.csv");
+        const QString zeros = _dir.filePath("special/z.plist");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipePlist).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipeCSV).constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", zeros));
+        const QString good = write("special/good.plist", xmlPlist("good"));
+        const QString output = _dir.filePath("special/out");
+
+        const Outcome outcome = run({"--out", output, pipePlist, pipeCSV, zeros, good});
+        QCOMPARE(outcome.exitCode, 1);
+        const QStringList errorLines = outcome.standardError.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 3);
+        for (const QString &path : {pipePlist, pipeCSV, zeros}) {
+            const QString line = errorLines.filter("corvane-convert: " + path + ": ").value(0);
+            QVERIFY2(line.contains("it is not a regular file"), qPrintable(outcome.standardError));
+        }
+        QCOMPARE(QDir(output).entryList(QDir::Files), QStringList{"good.plist"});
+        QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+
+    // Interrupted mid-run (here while the tool converts, which never ends),
+    // corvane-convert removes its temporary folder and dies of the signal.
+    void aSignalMidRunRemovesTheTemporaryFolder_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void aSignalMidRunRemovesTheTemporaryFolder()
+    {
+        QFETCH(int, signalNumber);
+        const QString tag = QTest::currentDataTag();
+        const QString started = _dir.filePath(tag + "-tool.pid");
+        const QString tool = write(tag + "-tool.sh", "#!/bin/sh\necho $$ > \"$STARTED.tmp\"\nmv \"$STARTED.tmp\" \"$STARTED\"\n"
+                                                     "exec sleep 60\n");
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString input = write(tag + "/in.plist", xmlPlist("slow"));
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.insert("CORVANE_PLUTIL", tool);
+        environment.insert("STARTED", started);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), {"--out", _dir.filePath(tag + "/out"), input});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 30000);
+        QCOMPARE(leftoverJobDirectories().size(), 1);  // the run is under way
+
+        ::kill(pid_t(process.processId()), signalNumber);
+        const bool ended = process.waitForFinished(30000);
+        QFile pidFile(started);
+        if (pidFile.open(QIODevice::ReadOnly))
+            ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGKILL);  // the stand-in tool
+        QVERIFY(ended);
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), signalNumber);
+        QVERIFY2(leftoverJobDirectories().isEmpty(), qPrintable(leftoverJobDirectories().join(", ")));
     }
 };
 

@@ -300,6 +300,15 @@ private slots:
         QVERIFY2(broken.err.startsWith("<stdin>: "), broken.err.constData());
     }
 
+    // A path that is a pipe is read like a file, as shells hand them over:
+    // `corvane-plutil -p <(...)` names /dev/fd/N, a pipe with its writer.
+    void processSubstitutionIsReadLikeAFile() {
+        const ToolRun run = runProgram("bash", {"-c", "\"$0\" -p <(printf '{\"a\": [1, true]}')", plutilPath()});
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("{\n  \"a\" => [\n    0 => 1\n    1 => true\n  ]\n}\n"));
+    }
+
     // Dates, data and UIDs need the readable fallback to become JSON.
     void readableJsonFallback() {
         QTemporaryDir dir;

@@ -110,6 +110,12 @@ private slots:
         const auto fifo = PlainTextDocumentReader::readFileAtPath(fifoPath);
         QVERIFY(!fifo.succeeded);
         QVERIFY(fifo.errorDescription.contains(QStringLiteral("isn’t a regular file")));
+        // A device never ends, even behind a link with a document's name.
+        const QString zerosPath = dir.filePath(QStringLiteral("zeros.plist"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zerosPath));
+        const auto zeros = PlainTextDocumentReader::readFileAtPath(zerosPath);
+        QVERIFY(!zeros.succeeded);
+        QVERIFY(zeros.errorDescription.contains(QStringLiteral("isn’t a regular file")));
 
         // Sparse, so the test costs no disk space.
         const QString hugePath = dir.filePath(QStringLiteral("huge.plist"));

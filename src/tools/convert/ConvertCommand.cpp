@@ -101,6 +101,12 @@ public:
                    const QList<PlistFileConversionFailure> &failures) { self->finish(successes, failures); });
     }
 
+    void abandon()
+    {
+        if (_job)
+            _job->cleanUp();
+    }
+
 private:
     // As the main window's list adds files, one at a time: every file
     // becomes an item (a file given twice, once), named after itself, with a
@@ -190,6 +196,12 @@ private:
     QString _lastStatus;
 };
 
+std::weak_ptr<Conversion> &conversionInProgress()
+{
+    static std::weak_ptr<Conversion> conversion;
+    return conversion;
+}
+
 }  // namespace
 
 bool parseCommandLine(const QStringList &arguments, ConvertOptions *options, QString *message, int *exitStatus)
@@ -248,7 +260,15 @@ bool parseCommandLine(const QStringList &arguments, ConvertOptions *options, QSt
 
 void runConversion(const ConvertOptions &options, std::function<void(int exitStatus)> finished)
 {
-    std::make_shared<Conversion>(options, std::move(finished))->start();
+    const auto conversion = std::make_shared<Conversion>(options, std::move(finished));
+    conversionInProgress() = conversion;
+    conversion->start();
+}
+
+void abandonConversion()
+{
+    if (const std::shared_ptr<Conversion> conversion = conversionInProgress().lock())
+        conversion->abandon();
 }
 
 }  // namespace corvane::convert

@@ -29,4 +29,8 @@ bool parseCommandLine(const QStringList &arguments, ConvertOptions *options, QSt
 // a running event loop.
 void runConversion(const ConvertOptions &options, std::function<void(int exitStatus)> finished);
 
+// Removes the temporary folder of the conversion in progress, if there is
+// one, for a process that is about to end before the conversion has.
+void abandonConversion();
+
 }  // namespace corvane::convert

@@ -1,6 +1,8 @@
 #include "ConvertCommand.h"
+#include "TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -16,6 +18,11 @@ int main(int argc, char *argv[])
         QTextStream(exitStatus == 0 ? stdout : stderr) << message;
         return exitStatus;
     }
+
+    // The CSV reader's notes on decoding name no file; here each file's lossy
+    // warning says what matters (QT_LOGGING_RULES can show them again).
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.csv.warning=false"));
+    corvane::convert::cleanUpBeforeDyingOfTerminationSignals(&corvane::convert::abandonConversion);
 
     // The run posts its status and results to this event loop.
     QMetaObject::invokeMethod(

@@ -1,0 +1,16 @@
+// Whether bytes are a JSON document at all, whatever the values in it. The
+// codec's JSON reader refuses what a property list cannot hold (null, an
+// integer beyond 64 bits, a number beyond double range, very deep nesting);
+// such a file is still JSON, and sniffing says so, leaving the refusal to the
+// conversion, which reports it.
+#pragma once
+
+#include <string_view>
+
+namespace corvane {
+
+// True when `text` is UTF-8 JSON (RFC 8259) whose top level is an array or an
+// object. Nesting is checked without recursion, so any depth is fine.
+bool isJsonDocument(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,106 @@
+// Named pipes and devices under a document's name (a FIFO called x.plist or
+// y.csv, a link to /dev/zero called z.plist): the engine never blocks on one
+// or reads it endlessly. Each check runs under a watchdog, so a regression
+// fails the test instead of hanging it.
+#include "engine/FileTransfers.h"
+#include "engine/PlistConversionInfoObject.h"
+#include "engine/URLCorvaneExtension.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace corvane;
+
+namespace {
+
+// Aborts the test process when it is not destroyed in time.
+class Watchdog {
+public:
+    explicit Watchdog(QByteArray what)
+        : _what(std::move(what)), _thread([this] {
+              std::unique_lock lock(_mutex);
+              if (!_disarmed.wait_for(lock, std::chrono::seconds(20), [this] { return _done; }))
+                  qFatal("%s blocked or never ended", _what.constData());
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _done = true;
+        }
+        _disarmed.notify_one();
+        _thread.join();
+    }
+
+private:
+    QByteArray _what;
+    std::mutex _mutex;
+    std::condition_variable _disarmed;
+    bool _done = false;
+    std::thread _thread;
+};
+
+}  // namespace
+
+class TestSpecialFiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+
+private slots:
+    void notRegularFilesAreRefusedWithoutBlocking_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isPipe");
+        QTest::newRow("named pipe x.plist") << "x.plist" << true;
+        QTest::newRow("named pipe y.csv") << "y.csv" << true;
+        QTest::newRow("link to /dev/zero z.plist") << "z.plist" << false;
+    }
+    void notRegularFilesAreRefusedWithoutBlocking()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isPipe);
+        const QString path = _dir.filePath(name);
+        if (isPipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", path));
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        // The list refuses it as it refuses any file that is not a document.
+        QVERIFY(!URLCorvaneExtension::representsPlistFile(url));
+        QVERIFY(!URLCorvaneExtension::representsCSVFile(url));
+
+        {
+            const Watchdog watchdog("sniffing " + name.toUtf8());
+            QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(url), PlistFormatTypeUnrecognized);
+            // Listed anyway (an open panel does not ask): not read either.
+            QCOMPARE(PlistConversionInfoObject(url, PlistFormatTypeXML).inputFormatType(), PlistFormatTypeUnrecognized);
+        }
+
+        // The run's copy fails with a clear reason and leaves nothing behind.
+        const QString copy = _dir.filePath("copy of " + name);
+        Error error;
+        {
+            const Watchdog watchdog("copying " + name.toUtf8());
+            QVERIFY(!FileTransfers::copyFile(url, QUrl::fromLocalFile(copy), &error));
+        }
+        QVERIFY2(error.localizedDescription().contains("it is not a regular file"),
+                 qPrintable(error.localizedDescription()));
+        QVERIFY(!QFileInfo::exists(copy));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpecialFiles)
+#include "tst_special_files.moc"
