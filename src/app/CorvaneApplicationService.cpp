@@ -25,14 +25,7 @@ void CorvaneApplicationService::Activate(const QVariantMap &) {
         return;
     // Activating an application brings its windows forward; the reopen rule
     // only decides whether the main window joins them.
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->isWindow() && window->isVisible() && !window->isMinimized()) {
-            window->raise();
-            window->activateWindow();
-            return;
-        }
-    }
+    _provider.bringApplicationWindowForward();
 }
 
 void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <memory>
@@ -55,12 +56,15 @@ void DesktopAlertsAndPanels::runModalAlert(const Alert &alert) {
         break;
     }
     box.setText(alert.messageText);
-    box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
     if (alert.informativeTextIsPotentiallyLong)
         LongInformativeText::setPotentiallyLongInformativeText(box, alert.informativeText);
     else
         box.setInformativeText(alert.informativeText);
+    // File and export names are shown as typed, never as markup. QMessageBox's own
+    // text format leaves the informative text out, so every label is set here, last.
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     box.exec();
 }
 
