@@ -4,6 +4,8 @@
 #include "LongInformativeText.h"
 #include "PlistPanel.h"
 
+#include "engine/PathExtension.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -85,8 +87,14 @@ void DesktopAlertsAndPanels::beginSavePanel(QWidget *window, const SavePanel &pa
     for (const FileType type : panel.allowedFileTypes)
         filters.append(nameFilterForFileType(type));
     dialog->setNameFilters(filters);
-    if (!panel.nameFieldStringValue.isEmpty())
+    if (!panel.nameFieldStringValue.isEmpty()) {
         dialog->selectFile(panel.nameFieldStringValue);
+        // A name typed without an extension gets the proposed one ("Report" saves as
+        // "Report.json"), as Linux save dialogs do; a typed extension stays.
+        const QString extension = pathExtension(panel.nameFieldStringValue);
+        if (!extension.isEmpty())
+            dialog->setDefaultSuffix(extension);
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto pending = std::make_shared<std::function<void(const std::optional<QUrl> &)>>(std::move(completion));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {
