@@ -109,6 +109,7 @@ void PlistPlainTextViewerWindowController::_finishLoad(const PlainTextDocumentRe
         return;
     if (result.succeeded) {
         activityIndicator()->setVisible(false);
+        window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
         textView()->setPlainText(result.text);
         emit loadDidFinish(true);
         return;
