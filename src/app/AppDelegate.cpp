@@ -1,8 +1,10 @@
 #include "AppDelegate.h"
 
+#include "ApplicationIcon.h"
 #include "Pasteboard.h"
 #include "PreferencesWindow.h"
 #include "ViewerOpenPanel.h"
+#include "WindowActivation.h"
 
 #include "mainwindow/ApplicationWindowState.h"
 #include "mainwindow/CorvaneMainViewController.h"
@@ -114,6 +116,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // is nothing to register or write.
     // Corvane keeps running with no window open, until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window without an icon of its own shows the application's.
+    QApplication::setWindowIcon(ApplicationIcon::icon());
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
     installMenus();
     showMainWindow();
@@ -185,8 +189,7 @@ void AppDelegate::showMainWindow() {
     window->show();
     if (window->isMinimized())
         window->showNormal();
-    window->raise();
-    window->activateWindow();
+    WindowActivation::activateWindow(window);
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
@@ -209,6 +212,7 @@ void AppDelegate::showPreferencesWindow() {
         installMenuBar(_preferencesWindowController.get());
     }
     _preferencesWindowController->showWindow();
+    WindowActivation::activateWindow(_preferencesWindowController.get());
 }
 
 void AppDelegate::showOpenPanel() {
@@ -241,8 +245,7 @@ void AppDelegate::bringApplicationWindowForward() {
     QWidget *window = windowToBringForward();
     if (!window)
         return;
-    window->raise();
-    window->activateWindow();
+    WindowActivation::activateWindow(window);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
@@ -321,6 +324,7 @@ void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     for (PlistPlainTextViewerWindowController *controller : std::as_const(_plainTextViewerWindowControllers)) {
         if (controller->plistURL() == url) {
             controller->showWindow();
+            WindowActivation::activateWindow(controller->window());
             return;
         }
     }
@@ -329,6 +333,7 @@ void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     installMenuBar(controller->window());
     _plainTextViewerWindowControllers.append(controller);
     controller->showWindow();
+    WindowActivation::activateWindow(controller->window());
 }
 
 void AppDelegate::plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextViewerWindowController *controller) {

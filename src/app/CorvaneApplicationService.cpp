@@ -1,6 +1,7 @@
 #include "CorvaneApplicationService.h"
 
 #include "CorvaneServicesProvider.h"
+#include "WindowActivation.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -20,7 +21,8 @@ bool CorvaneApplicationService::hasVisibleWindows() {
                        [](const QWidget *window) { return window->isWindow() && window->isVisible(); });
 }
 
-void CorvaneApplicationService::Activate(const QVariantMap &) {
+void CorvaneApplicationService::Activate(const QVariantMap &platform_data) {
+    const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     if (_provider.applicationShouldHandleReopen(hasVisibleWindows()))
         return;
     // Activating an application brings its windows forward; the reopen rule
@@ -28,7 +30,8 @@ void CorvaneApplicationService::Activate(const QVariantMap &) {
     _provider.bringApplicationWindowForward();
 }
 
-void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &) {
+void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &platform_data) {
+    const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     QString error;
     _provider.sendToCorvane(uris, &error);
     if (!error.isEmpty())
@@ -36,7 +39,8 @@ void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap 
 }
 
 void CorvaneApplicationService::ActivateAction(const QString &action_name, const QVariantList &parameter,
-                                               const QVariantMap &) {
+                                               const QVariantMap &platform_data) {
+    const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     if (action_name == viewActionName) {
         QString error;
         _provider.openInPlistPlainTextViewer(urisFromActionParameter(parameter), &error);

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "AppTestSupport.h"
+#include "ApplicationIcon.h"
 #include "CorvaneApplicationService.h"
 #include "ModalAlertRecorder.h"
 #include "PreferencesWindow.h"
@@ -12,6 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -221,6 +225,60 @@ private slots:
         b->showMinimized();
         activateService();
         QTRY_COMPARE(QApplication::activeWindow(), a);
+    }
+
+    void everyWindowShowsTheApplicationIcon_data() {
+        QTest::addColumn<QString>("installed"); // the icon in the theme: none, png or svg
+        QTest::addColumn<bool>("builtIn");
+        QTest::newRow("installed") << "png" << false;
+        QTest::newRow("not installed") << "none" << true;
+        // Without Qt's SVG support the installed SVG cannot be drawn.
+        QTest::newRow("installed but not drawable") << "svg" << true;
+    }
+
+    void everyWindowShowsTheApplicationIcon() {
+        QFETCH(QString, installed);
+        QFETCH(bool, builtIn);
+        QTemporaryDir icons;
+        const QString theme = icons.filePath(QStringLiteral("hicolor"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/32x32/apps")));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable/apps")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,scalable/apps\n\n"
+                    "[32x32/apps]\nSize=32\nType=Fixed\n\n[scalable/apps]\nSize=128\nType=Scalable\n");
+        index.close();
+        if (installed == QLatin1String("png")) {
+            QPixmap red(32, 32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(theme + QStringLiteral("/32x32/apps/com.corvane.Corvane.png")));
+        } else if (installed == QLatin1String("svg")) {
+            QVERIFY(QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/resources/icons/com.corvane.Corvane.svg"),
+                                theme + QStringLiteral("/scalable/apps/com.corvane.Corvane.svg")));
+        }
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        delegate.showPlistPlainTextViewerForURL(makePlistFile(*_files, QStringLiteral("a.plist")));
+        delegate.showPreferencesWindow();
+        const QImage expected = (builtIn ? ApplicationIcon::builtInIcon() : QIcon(theme + QStringLiteral(
+                                                                                "/32x32/apps/com.corvane.Corvane.png")))
+                                    .pixmap(32)
+                                    .toImage();
+        QVERIFY(!expected.isNull());
+        for (QWidget *window : QList<QWidget *>{delegate.mainWindowController(),
+                                                delegate.plainTextViewerWindowControllers().constFirst()->window(),
+                                                delegate.preferencesWindowController()}) {
+            const QImage shown = window->windowIcon().pixmap(32).toImage();
+            QVERIFY2(!shown.isNull(), qPrintable(window->objectName()));
+            QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
     }
 
     void addFilesIsEnabledOnlyWhileNoConversionRunsAndNoSheetIsUp_data() {
