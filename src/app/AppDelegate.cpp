@@ -17,8 +17,8 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QWindow>
 #include <QMenuBar>
+#include <QWindow>
 
 namespace corvane {
 
