@@ -5,8 +5,13 @@ set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Property-list and CSV converter for the desktop")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Corvane converts property lists between XML, binary and JSON and turns CSV and TSV files\n into property lists or JSON. It ships the desktop application corvane, the\n plutil-compatible command-line tool corvane-plutil and the headless corvane-convert.")
+# The long description, one paragraph: CPack puts one space before every line,
+# so no line may start with a space of its own (Debian shows such a line
+# verbatim, unwrapped).
+set(CPACK_PACKAGE_DESCRIPTION "Corvane converts property lists between XML, binary and JSON and turns CSV\n\
+and TSV files into property lists or JSON. It ships the desktop application\n\
+corvane, the plutil-compatible command-line tool corvane-plutil and the\n\
+headless corvane-convert.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://corvane.invalid/")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY corvane)
 set(CPACK_GENERATOR DEB)

@@ -11,7 +11,7 @@ packages=(
   dbus dbus-bin libglib2.0-bin
   python3 xvfb xauth
   libplist-utils hyperfine
-  shared-mime-info desktop-file-utils
+  shared-mime-info desktop-file-utils appstream man-db
 )
 
 missing=()

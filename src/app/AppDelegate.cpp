@@ -1,8 +1,10 @@
 #include "AppDelegate.h"
 
+#include "ApplicationIcon.h"
 #include "Pasteboard.h"
 #include "PreferencesWindow.h"
 #include "ViewerOpenPanel.h"
+#include "WindowActivation.h"
 
 #include "mainwindow/ApplicationWindowState.h"
 #include "mainwindow/CorvaneMainViewController.h"
@@ -13,8 +15,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 
 namespace corvane {
 
@@ -60,11 +64,48 @@ void AppDelegate::makeActions() {
     _showCorvaneWindowMenuItem->setObjectName(QStringLiteral("showMainWindow"));
     _showCorvaneWindowMenuItem->setVisible(false);
     connect(_showCorvaneWindowMenuItem, &QAction::triggered, this, &AppDelegate::showMainWindow);
+
+    // The main window has the main view's own Add Files… action; the other windows
+    // have this one, with the same title and shortcut.
+    _showOpenPanelAction = new QAction(tr("Add Files…"), this);
+    _showOpenPanelAction->setObjectName(QStringLiteral("showOpenPanel"));
+    _showOpenPanelAction->setShortcut(QKeySequence::Open);
+    connect(_showOpenPanelAction, &QAction::triggered, this, &AppDelegate::showOpenPanel);
+
+    _minimizeAction = new QAction(tr("Minimize"), this);
+    _minimizeAction->setObjectName(QStringLiteral("performMiniaturize"));
+    _minimizeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(_minimizeAction, &QAction::triggered, this, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->showMinimized();
+    });
+
+    // Corvane's own windows only; dialogs, menus and tool tips never count.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (focused && window->windowHandle() == focused && isApplicationWindow(window))
+                windowDidBecomeActive(window);
+        }
+    });
 }
 
 QList<QAction *> AppDelegate::applicationActions() const {
     return {_openInViewerAction, _preferencesAction, _quitAction, _showCorvaneWindowMenuItem};
 }
+
+bool AppDelegate::isApplicationWindow(const QWidget *window) const {
+    if (!window)
+        return false;
+    if (window == _mainWindowController.get() || window == _preferencesWindowController.get())
+        return true;
+    return std::any_of(_plainTextViewerWindowControllers.begin(), _plainTextViewerWindowControllers.end(),
+                       [window](PlistPlainTextViewerWindowController *viewer) {
+                           return viewer->isWindowLoaded() && viewer->window() == window;
+                       });
+}
+
+void AppDelegate::windowDidBecomeActive(QWidget *window) { _mostRecentlyActiveWindow = window; }
 
 CorvaneMainViewController *AppDelegate::mainViewController() const {
     return _mainWindowController ? _mainWindowController->mainViewController() : nullptr;
@@ -75,6 +116,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // is nothing to register or write.
     // Corvane keeps running with no window open, until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window without an icon of its own shows the application's.
+    QApplication::setWindowIcon(ApplicationIcon::icon());
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
     installMenus();
     showMainWindow();
@@ -90,13 +133,19 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::installMenus() {
-    _menuBar = new QMenuBar;
-    QMenu *fileMenu = _menuBar->addMenu(tr("&File"));
+    _menuBar = makeMenuBar(true);
+    _mainWindowController->setMenuBar(_menuBar);
+}
+
+QMenuBar *AppDelegate::makeMenuBar(bool forMainWindow) {
+    auto *menuBar = new QMenuBar;
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    QMenu *fileMenu = menuBar->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    // The main view's own actions, so their shortcuts exist once in the window.
-    CorvaneMainViewController *content = mainViewController();
-    if (content)
-        fileMenu->addAction(content->addFilesAction());
+    // In the main window, the main view's own actions, so their shortcuts exist once
+    // in the window.
+    CorvaneMainViewController *content = forMainWindow ? mainViewController() : nullptr;
+    fileMenu->addAction(content ? content->addFilesAction() : _showOpenPanelAction);
     fileMenu->addAction(_openInViewerAction);
     if (content) {
         fileMenu->addSeparator();
@@ -108,12 +157,20 @@ void AppDelegate::installMenus() {
     fileMenu->addAction(_quitAction);
     connect(fileMenu, &QMenu::aboutToShow, this, &AppDelegate::validateMenu);
 
-    QMenu *windowMenu = _menuBar->addMenu(tr("&Window"));
+    QMenu *windowMenu = menuBar->addMenu(tr("&Window"));
     windowMenu->setObjectName(QStringLiteral("windowMenu"));
     windowMenu->addAction(_showCorvaneWindowMenuItem);
+    windowMenu->addSeparator();
+    windowMenu->addAction(_minimizeAction);
     connect(windowMenu, &QMenu::aboutToShow, this, &AppDelegate::validateMenu);
+    return menuBar;
+}
 
-    _mainWindowController->setMenuBar(_menuBar);
+void AppDelegate::installMenuBar(QWidget *window) {
+    // The viewer and preferences windows are plain widgets: the bar goes on top of
+    // their layout, which also makes the window its parent.
+    if (QLayout *layout = window->layout())
+        layout->setMenuBar(makeMenuBar(false));
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -132,8 +189,7 @@ void AppDelegate::showMainWindow() {
     window->show();
     if (window->isMinimized())
         window->showNormal();
-    window->raise();
-    window->activateWindow();
+    WindowActivation::activateWindow(window);
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
@@ -153,9 +209,43 @@ void AppDelegate::mainWindowWillClose() {
 void AppDelegate::showPreferencesWindow() {
     if (!_preferencesWindowController) {
         _preferencesWindowController = std::make_unique<PreferencesWindow>();
-        _preferencesWindowController->addActions(applicationActions());
+        installMenuBar(_preferencesWindowController.get());
     }
     _preferencesWindowController->showWindow();
+    WindowActivation::activateWindow(_preferencesWindowController.get());
+}
+
+void AppDelegate::showOpenPanel() {
+    CorvaneMainViewController *content = mainViewController();
+    if (!content || content->isConvertingPlistFilesOperationInProgress() || content->isOpenPanelSheetAttached())
+        return;
+    // The panel is window-modal on the main window, which must show for it to mean anything.
+    showMainWindow();
+    content->attachOpenPanel();
+}
+
+QWidget *AppDelegate::windowToBringForward() const {
+    const auto showing = [](const QWidget *window) {
+        return window && window->isVisible() && !window->isMinimized();
+    };
+    if (showing(_mainWindowController.get()))
+        return _mainWindowController.get();
+    if (showing(_mostRecentlyActiveWindow) && isApplicationWindow(_mostRecentlyActiveWindow))
+        return _mostRecentlyActiveWindow;
+    for (PlistPlainTextViewerWindowController *viewer : _plainTextViewerWindowControllers) {
+        if (viewer->isWindowLoaded() && showing(viewer->window()))
+            return viewer->window();
+    }
+    if (showing(_preferencesWindowController.get()))
+        return _preferencesWindowController.get();
+    return nullptr;
+}
+
+void AppDelegate::bringApplicationWindowForward() {
+    QWidget *window = windowToBringForward();
+    if (!window)
+        return;
+    WindowActivation::activateWindow(window);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
@@ -180,13 +270,14 @@ void AppDelegate::conversionStateDidChange() {
 
 bool AppDelegate::validateMenuItem(const QAction *item) const {
     const CorvaneMainViewController *content = mainViewController();
-    if (content && item == content->addFilesAction())
+    if (content && (item == content->addFilesAction() || item == _showOpenPanelAction))
         return !content->isConvertingPlistFilesOperationInProgress() && !content->isOpenPanelSheetAttached();
     return true;
 }
 
 void AppDelegate::validateMenu() {
     QList<QAction *> items = applicationActions();
+    items.append(_showOpenPanelAction);
     if (CorvaneMainViewController *content = mainViewController())
         items.append(content->addFilesAction());
     for (QAction *item : items)
@@ -233,14 +324,16 @@ void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     for (PlistPlainTextViewerWindowController *controller : std::as_const(_plainTextViewerWindowControllers)) {
         if (controller->plistURL() == url) {
             controller->showWindow();
+            WindowActivation::activateWindow(controller->window());
             return;
         }
     }
     auto *controller = new PlistPlainTextViewerWindowController(url);
     controller->setDelegate(this);
-    controller->window()->addActions(applicationActions());
+    installMenuBar(controller->window());
     _plainTextViewerWindowControllers.append(controller);
     controller->showWindow();
+    WindowActivation::activateWindow(controller->window());
 }
 
 void AppDelegate::plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextViewerWindowController *controller) {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -49,7 +50,13 @@ public:
     // Menu actions.
     void showMainWindow();
     void showPreferencesWindow();
+    // Add Files… from a window other than the main one: the panel opens on the main
+    // window, brought forward first, whose list receives the files.
+    void showOpenPanel();
     void openPlistFileInPlainTextViewer();
+    // The relaunch's second step: the main window comes forward when it is open,
+    // else the Corvane window that was active last.
+    void bringApplicationWindowForward() override;
 
     // Services.
     void sendToCorvane(const QStringList &pasteboard, QString *error) override;
@@ -67,13 +74,17 @@ public:
     const QList<PlistPlainTextViewerWindowController *> &plainTextViewerWindowControllers() const {
         return _plainTextViewerWindowControllers;
     }
+    // The main window's menu bar; every other Corvane window has one like it.
     QMenuBar *menuBar() const { return _menuBar; }
+    // The window Activate brings forward now; null when none shows.
+    QWidget *windowToBringForward() const;
     // The actions of the application's own commands, also reachable by
     // shortcut from every Corvane window.
     QList<QAction *> applicationActions() const;
     QAction *openInViewerAction() const { return _openInViewerAction; }
     QAction *preferencesAction() const { return _preferencesAction; }
     QAction *quitAction() const { return _quitAction; }
+    QAction *showOpenPanelAction() const { return _showOpenPanelAction; }
 
     // The panel of Open in Viewer…; a test puts its own answer here.
     using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;
@@ -85,6 +96,11 @@ protected:
 private:
     void makeActions();
     void installMenus();
+    // File and Window, for the main window or for any other Corvane window.
+    QMenuBar *makeMenuBar(bool forMainWindow);
+    void installMenuBar(QWidget *window);
+    bool isApplicationWindow(const QWidget *window) const;
+    void windowDidBecomeActive(QWidget *window);
     void mainWindowWillClose();
     void conversionStateDidChange();
     void validateMenu();
@@ -100,6 +116,9 @@ private:
     QAction *_openInViewerAction = nullptr;
     QAction *_preferencesAction = nullptr;
     QAction *_quitAction = nullptr;
+    QAction *_showOpenPanelAction = nullptr;
+    QAction *_minimizeAction = nullptr;
+    QPointer<QWidget> _mostRecentlyActiveWindow;
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
 };

@@ -1,6 +1,7 @@
 #include "CorvaneApplicationService.h"
 
 #include "CorvaneServicesProvider.h"
+#include "WindowActivation.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -20,22 +21,17 @@ bool CorvaneApplicationService::hasVisibleWindows() {
                        [](const QWidget *window) { return window->isWindow() && window->isVisible(); });
 }
 
-void CorvaneApplicationService::Activate(const QVariantMap &) {
+void CorvaneApplicationService::Activate(const QVariantMap &platform_data) {
+    const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     if (_provider.applicationShouldHandleReopen(hasVisibleWindows()))
         return;
     // Activating an application brings its windows forward; the reopen rule
     // only decides whether the main window joins them.
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->isWindow() && window->isVisible() && !window->isMinimized()) {
-            window->raise();
-            window->activateWindow();
-            return;
-        }
-    }
+    _provider.bringApplicationWindowForward();
 }
 
-void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &) {
+void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap &platform_data) {
+    const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     QString error;
     _provider.sendToCorvane(uris, &error);
     if (!error.isEmpty())
@@ -43,7 +39,8 @@ void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap 
 }
 
 void CorvaneApplicationService::ActivateAction(const QString &action_name, const QVariantList &parameter,
-                                               const QVariantMap &) {
+                                               const QVariantMap &platform_data) {
+    const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     if (action_name == viewActionName) {
         QString error;
         _provider.openInPlistPlainTextViewer(urisFromActionParameter(parameter), &error);

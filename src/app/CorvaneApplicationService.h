@@ -18,6 +18,7 @@ class CorvaneServicesProvider;
 //   ActivateAction("quit", [], ...)       ends Corvane
 //   Activate(platform_data)               the reopen: shows the main window when needed
 // A failing service answers with a D-Bus error whose message is the service's own.
+// The activation token in platform_data goes to the window the call raises.
 class CorvaneApplicationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")

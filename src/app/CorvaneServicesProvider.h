@@ -20,6 +20,8 @@ public:
     // The user started Corvane again while it runs. True lets the caller go on
     // with its own handling; Corvane has none, so the answer is informational.
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+    // After a reopen that left the windows as they were: brings Corvane's window forward.
+    virtual void bringApplicationWindowForward() = 0;
 };
 
 } // namespace corvane

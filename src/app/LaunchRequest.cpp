@@ -29,16 +29,16 @@ QString forwardLaunchRequest(const QDBusConnection &bus, const LaunchRequest &re
     switch (request.kind) {
     case LaunchRequest::Kind::Activate:
         call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Activate"));
-        call << QVariantMap();
+        call << request.activation.platformData();
         break;
     case LaunchRequest::Kind::Open:
         call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Open"));
-        call << request.uris << QVariantMap();
+        call << request.uris << request.activation.platformData();
         break;
     case LaunchRequest::Kind::View:
         call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ActivateAction"));
         call << CorvaneApplicationService::viewActionName
-             << QVariantList{QVariant::fromValue(QDBusVariant(request.uris))} << QVariantMap();
+             << QVariantList{QVariant::fromValue(QDBusVariant(request.uris))} << request.activation.platformData();
         break;
     }
     const QDBusMessage reply = bus.call(call);

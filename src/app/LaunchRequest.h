@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowActivation.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,9 @@ struct LaunchRequest {
     enum class Kind { Activate, Open, View };
     Kind kind = Kind::Activate;
     QStringList uris;
+    // What the launcher gave this start, passed on so that the running Corvane's
+    // window may take the focus.
+    ActivationToken activation;
 };
 
 // Arguments are paths (relative to workingDirectory) or URIs.

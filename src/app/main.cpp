@@ -57,8 +57,9 @@ int main(int argc, char *argv[]) {
     parser.addPositionalArgument(QStringLiteral("files"), QApplication::translate("main", "Files or file URIs."),
                                  QStringLiteral("[files...]"));
     parser.process(app);
-    const LaunchRequest request =
+    LaunchRequest request =
         launchRequestFromArguments(parser.positionalArguments(), parser.isSet(viewOption), QDir::currentPath());
+    request.activation = ActivationToken::fromEnvironment();
 
     AppDelegate delegate;
     CorvaneApplicationService service(delegate);

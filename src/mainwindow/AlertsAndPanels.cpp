@@ -4,8 +4,11 @@
 #include "LongInformativeText.h"
 #include "PlistPanel.h"
 
+#include "engine/PathExtension.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <memory>
@@ -55,12 +58,15 @@ void DesktopAlertsAndPanels::runModalAlert(const Alert &alert) {
         break;
     }
     box.setText(alert.messageText);
-    box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
     if (alert.informativeTextIsPotentiallyLong)
         LongInformativeText::setPotentiallyLongInformativeText(box, alert.informativeText);
     else
         box.setInformativeText(alert.informativeText);
+    // File and export names are shown as typed, never as markup. QMessageBox's own
+    // text format leaves the informative text out, so every label is set here, last.
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -81,8 +87,14 @@ void DesktopAlertsAndPanels::beginSavePanel(QWidget *window, const SavePanel &pa
     for (const FileType type : panel.allowedFileTypes)
         filters.append(nameFilterForFileType(type));
     dialog->setNameFilters(filters);
-    if (!panel.nameFieldStringValue.isEmpty())
+    if (!panel.nameFieldStringValue.isEmpty()) {
         dialog->selectFile(panel.nameFieldStringValue);
+        // A name typed without an extension gets the proposed one ("Report" saves as
+        // "Report.json"), as Linux save dialogs do; a typed extension stays.
+        const QString extension = pathExtension(panel.nameFieldStringValue);
+        if (!extension.isEmpty())
+            dialog->setDefaultSuffix(extension);
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto pending = std::make_shared<std::function<void(const std::optional<QUrl> &)>>(std::move(completion));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {

@@ -38,6 +38,8 @@ CorvaneMainViewController::CorvaneMainViewController(QWidget *parent)
     setObjectName(QStringLiteral("CorvaneMainViewController"));
     _tableView->setModel(_tableModel);
     _tableView->setDataSource(this);
+    connect(_tableView, &PlistConversionTableView::editCommitDidEnd, this,
+            &CorvaneMainViewController::removeItemsHeldForEditCommit);
     buildLayout();
 
     _addFilesAction->setObjectName(QStringLiteral("addFilesAction"));
@@ -232,8 +234,25 @@ void CorvaneMainViewController::plistFileURLMovedOrDeletedForPlistConversionInfo
 }
 
 void CorvaneMainViewController::removeItems(const QList<PlistConversionInfoObject *> &items) {
+    // A refused name's alert runs events inside the commit; removing a row then would
+    // delete the editor that Qt goes on using once the alert is dismissed.
+    if (_tableView->isCommittingEdit()) {
+        for (PlistConversionInfoObject *item : items)
+            _removalsHeldForEditCommit.append(item);
+        return;
+    }
     _tableModel->removeItems(items);
     _updateEnabledStateForControls();
+}
+
+void CorvaneMainViewController::removeItemsHeldForEditCommit() {
+    QList<PlistConversionInfoObject *> live;
+    for (const QPointer<PlistConversionInfoObject> &item : std::exchange(_removalsHeldForEditCommit, {})) {
+        if (item)
+            live.append(item);
+    }
+    if (!live.isEmpty())
+        removeItems(live);
 }
 
 void CorvaneMainViewController::_updateEnabledStateForControls() {

@@ -120,6 +120,7 @@ private:
     void buildLayout();
     void setIsOpenPanelSheetAttached(bool attached);
     void removeItems(const QList<PlistConversionInfoObject *> &items);
+    void removeItemsHeldForEditCommit();
     void presentError(const Error &error);
     void conversionDidComplete(const std::shared_ptr<PlistFileConverter> &converter, bool severalFiles,
                                const std::optional<QList<PlistFileConversionSuccess>> &successes,
@@ -141,6 +142,9 @@ private:
     AlertsAndPanels *_alertsAndPanels;
     bool _isConvertingPlistFilesOperationInProgress = false;
     bool _isOpenPanelSheetAttached = false;
+    // Items whose files went while an export name was being committed; they leave
+    // once the commit is over.
+    QList<QPointer<PlistConversionInfoObject>> _removalsHeldForEditCommit;
 
     // The last drag's answer, so a drag of many files is looked at once, not on every move.
     const QMimeData *_validatedDrag = nullptr;

@@ -137,6 +137,19 @@ bool PlistConversionTableView::edit(const QModelIndex &index, EditTrigger trigge
     return QTableView::edit(index, trigger, event);
 }
 
+void PlistConversionTableView::commitData(QWidget *editor) {
+    if (_isCommittingEdit) {
+        QTableView::commitData(editor);
+        return;
+    }
+    _isCommittingEdit = true;
+    QTableView::commitData(editor);
+    _isCommittingEdit = false;
+    // Qt closes the editor as soon as this returns; what waited for the commit runs
+    // only once that has happened too.
+    QMetaObject::invokeMethod(this, &PlistConversionTableView::editCommitDidEnd, Qt::QueuedConnection);
+}
+
 void PlistConversionTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
     // The closing editor can no longer be the window's first responder, even if the
     // focus announcement that says so is still to come.

@@ -36,6 +36,10 @@ public:
     void setIsReloadingData(bool isReloadingData) { _isReloadingData = isReloadingData; }
     // True while a row's context menu is open.
     bool rowActionsVisible() const { return _rowActionsVisible; }
+    // True while an editor's value is being written back to its row. The write can
+    // show an alert, whose event loop runs meanwhile; a row removed then would take
+    // with it the editor that Qt is still committing and is about to close.
+    bool isCommittingEdit() const { return _isCommittingEdit; }
 
     bool scrollingEnabled() const;
     void setScrollingEnabled(bool enabled);
@@ -56,9 +60,13 @@ public:
 
 signals:
     void hasEditingSessionChanged(bool hasEditingSession);
+    // Arrives from the event loop after a commit and the editor's closing, which
+    // follows it in the same call, have both returned.
+    void editCommitDidEnd();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -89,6 +97,7 @@ private:
     bool _hasEditingSession = false;
     bool _isReloadingData = false;
     bool _rowActionsVisible = false;
+    bool _isCommittingEdit = false;
 };
 
 } // namespace corvane

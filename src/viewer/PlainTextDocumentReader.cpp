@@ -1,5 +1,6 @@
 #include "PlainTextDocumentReader.h"
 
+#include "BinaryPropertyListText.h"
 #include "engine/RegularFileForReading.h"
 
 #include <QCoreApplication>
@@ -36,8 +37,7 @@ Result success(QString text, Encoding encoding) {
 
 Result binaryFileFailure(const QString &displayName) {
     return failure(tr("The file “%1” can’t be shown because it isn’t a text file.").arg(displayName),
-                   tr("It contains NUL characters. A binary property list can be converted to XML "
-                      "first and then viewed."));
+                   tr("It contains NUL characters."));
 }
 
 bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix) {
@@ -118,6 +118,8 @@ Result readFileAtPath(const QString &path) try {
         return failure(tr("The file “%1” is too large to show.").arg(displayName),
                        tr("The viewer shows files of up to %1 MB.").arg(maximumFileSize / (1024 * 1024)));
     }
+    if (BinaryPropertyListText::isBinaryPropertyList(bytes))
+        return BinaryPropertyListText::readAsXML(bytes, displayName);
     return decode(bytes, displayName);
 } catch (const std::bad_alloc &) {
     const QString name = QFileInfo(path).fileName();

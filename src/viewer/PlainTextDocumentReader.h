@@ -14,9 +14,9 @@ namespace corvane {
 //     (nearly every XML and JSON property list is UTF-8 without a mark);
 //   - anything else is read as ISO Latin 1, which maps every byte to a
 //     character, so older 8-bit files still open.
-// A file holding NUL characters is refused: it is binary (a binary property
-// list, say), and showing it would only be noise. The byte-order mark is not
-// part of the text.
+// A file holding NUL characters is refused: it is binary, and showing it would
+// only be noise. The byte-order mark is not part of the text. A binary property
+// list is the one binary file shown: as its XML (BinaryPropertyListText).
 namespace PlainTextDocumentReader {
 
 // The largest file the viewer loads. A text view holding more is unusable,
@@ -29,6 +29,8 @@ struct Result {
     bool succeeded = false;
     QString text;
     Encoding encoding = Encoding::None;
+    // The file is a binary property list and the text is its XML, made for showing.
+    bool isBinaryPropertyListShownAsXML = false;
     // On failure: a sentence naming the file, and what the user can do or why.
     QString errorDescription;
     QString errorReason;

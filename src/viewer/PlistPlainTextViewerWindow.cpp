@@ -17,7 +17,7 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       _textView(new QPlainTextEdit(this)),
       _activityIndicator(new QProgressBar(this)),
-      _fontSizeSlider(new QSlider(Qt::Horizontal, this)) {
+      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
@@ -57,8 +57,15 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     bottomBar->addWidget(_fontSizeSlider);
     bottomBar->addWidget(largeA);
 
+    _binaryPropertyListNotice->setObjectName(QStringLiteral("binaryPropertyListNotice"));
+    _binaryPropertyListNotice->setText(tr("This file is a binary property list, shown here as XML."));
+    _binaryPropertyListNotice->setTextFormat(Qt::PlainText);
+    _binaryPropertyListNotice->setContentsMargins(8, 4, 8, 4);
+    _binaryPropertyListNotice->setVisible(false);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(_binaryPropertyListNotice);
     layout->addWidget(_textView, 1);
     auto *bottomBarMargins = new QHBoxLayout;
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);

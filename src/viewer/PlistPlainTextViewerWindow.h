@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
@@ -24,6 +25,8 @@ public:
     QPlainTextEdit *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
+    // A line above the text, shown only when the text is a binary property list's XML.
+    QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
 
 signals:
     // Emitted once, after the first show has been processed, so that work
@@ -39,6 +42,7 @@ private:
     QPlainTextEdit *_textView;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
+    QLabel *_binaryPropertyListNotice;
     bool _hasAppeared = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -108,6 +109,7 @@ void PlistPlainTextViewerWindowController::_finishLoad(const PlainTextDocumentRe
         return;
     if (result.succeeded) {
         activityIndicator()->setVisible(false);
+        window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
         textView()->setPlainText(result.text);
         emit loadDidFinish(true);
         return;
@@ -120,21 +122,31 @@ void PlistPlainTextViewerWindowController::_finishLoad(const PlainTextDocumentRe
     emit loadDidFinish(false);
 }
 
-void PlistPlainTextViewerWindowController::_showErrorAlertWithMessage(const QString &message,
-                                                                      const QString &informativeText) {
+namespace {
+
+// A beep, then an application-modal alert. The texts name the file, so they are
+// plain text; QMessageBox's own text format leaves the informative text out, so
+// every label is set, once both texts exist.
+void runModalAlert(QMessageBox::Icon icon, const QString &message, const QString &informativeText,
+                   QWidget *parent) {
     QApplication::beep();
-    QMessageBox alert(QMessageBox::Warning, message, message, QMessageBox::Ok, window());
+    QMessageBox alert(icon, message, message, QMessageBox::Ok, parent);
     alert.setInformativeText(informativeText);
+    for (QLabel *label : alert.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     alert.setWindowModality(Qt::ApplicationModal);
     alert.exec();
 }
 
+} // namespace
+
+void PlistPlainTextViewerWindowController::_showErrorAlertWithMessage(const QString &message,
+                                                                      const QString &informativeText) {
+    runModalAlert(QMessageBox::Warning, message, informativeText, window());
+}
+
 void PlistPlainTextViewerWindowController::_presentError(const QString &description, const QString &reason) {
-    QApplication::beep();
-    QMessageBox alert(QMessageBox::Critical, description, description, QMessageBox::Ok, window());
-    alert.setInformativeText(reason);
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.exec();
+    runModalAlert(QMessageBox::Critical, description, reason, window());
 }
 
 void PlistPlainTextViewerWindowController::windowWillClose() {

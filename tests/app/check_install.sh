@@ -17,8 +17,27 @@ for file in \
     share/applications/com.corvane.Corvane.Viewer.desktop \
     share/dbus-1/services/com.corvane.Corvane.service \
     share/mime/packages/com.corvane.Corvane.xml \
-    share/icons/hicolor/scalable/apps/com.corvane.Corvane.svg; do
+    share/icons/hicolor/scalable/apps/com.corvane.Corvane.svg \
+    share/metainfo/com.corvane.Corvane.metainfo.xml \
+    share/man/man1/corvane.1 \
+    share/man/man1/corvane-convert.1 \
+    share/man/man1/corvane-plutil.1; do
   [ -f "$prefix/$file" ] || fail "missing $file"
+done
+
+# What software centres read: valid, and naming what is installed.
+metainfo="$prefix/share/metainfo/com.corvane.Corvane.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >/dev/null 2>&1 \
+  || { appstreamcli validate --no-net "$metainfo" >&2; fail "metainfo does not validate"; }
+for program in corvane corvane-plutil corvane-convert; do
+  [ -x "$prefix/bin/$program" ] || fail "missing bin/$program"
+  grep -q "<binary>$program</binary>" "$metainfo" || fail "metainfo does not provide $program"
+done
+grep -q '<launchable type="desktop-id">com.corvane.Corvane.desktop</launchable>' "$metainfo" \
+  || fail "metainfo does not launch the desktop entry"
+for page in corvane corvane-convert corvane-plutil; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page $page.1: $warnings"
 done
 
 main="$prefix/share/applications/com.corvane.Corvane.desktop"
@@ -50,4 +69,23 @@ type_of() {
 }
 [ "$(type_of "$mime/xml.plist")" = application/x-plist ] || fail "XML plist is $(type_of "$mime/xml.plist")"
 [ "$(type_of "$mime/binary.plist")" = application/x-bplist ] || fail "binary plist is $(type_of "$mime/binary.plist")"
+# A binary property list is a document, never drawn as a program to run.
+icons=$(XDG_DATA_DIRS="$mime" XDG_DATA_HOME="$mime/none" gio info -a standard::icon "$mime/binary.plist")
+echo "$icons" | grep -q 'x-office-document' || fail "binary plist icon: $icons"
+echo "$icons" | grep -q 'executable' && fail "binary plist is drawn as a program: $icons"
+
+# The Debian package holds the same files, and its long description is wrapped
+# text (a line starting with two spaces would be shown verbatim).
+if [ -f "$build/CPackConfig.cmake" ] && command -v dpkg-deb >/dev/null; then
+  packages="$prefix/packages"
+  (cd "$build" && cpack -G DEB -B "$packages" >/dev/null) || fail "cpack failed"
+  deb=$(ls "$packages"/corvane_*.deb)
+  dpkg-deb -c "$deb" | grep -q './usr/share/metainfo/com.corvane.Corvane.metainfo.xml$' \
+    || fail "the package lacks the metainfo"
+  dpkg-deb -c "$deb" | grep -q './usr/share/man/man1/corvane-convert.1' || fail "the package lacks the man pages"
+  description=$(dpkg-deb -f "$deb" Description)
+  echo "$description" | sed 1d | grep -q '^  ' && fail "package description has verbatim lines: $description"
+  echo "$description" | sed 1d | grep -q '^ [^ ]' || fail "package description has no long text: $description"
+  echo "$description" | awk 'length > 80 { exit 1 }' || fail "package description lines too long"
+fi
 echo "check_install: all in place"

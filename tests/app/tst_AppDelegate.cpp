@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "AppTestSupport.h"
+#include "ApplicationIcon.h"
 #include "CorvaneApplicationService.h"
 #include "ModalAlertRecorder.h"
 #include "PreferencesWindow.h"
@@ -12,6 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -122,11 +126,159 @@ private slots:
                                             : action->text() + QLatin1Char(' ') + action->shortcut().toString());
         QCOMPARE(items, (QStringList{"Add Files… Ctrl+O", "Open in Viewer… Ctrl+Shift+O", "-", "Convert Ctrl+Return",
                                      "-", "Preferences… Ctrl+,", "-", "Quit Corvane Ctrl+Q"}));
-        QCOMPARE(windowMenu->actions(), QList<QAction *>{delegate.showCorvaneWindowMenuItem()});
+        QCOMPARE(windowMenu->actions().constFirst(), delegate.showCorvaneWindowMenuItem());
         // The main view's own actions, so each shortcut exists once in the window.
         CorvaneMainViewController *content = delegate.mainViewController();
         QCOMPARE(fileMenu->actions().at(0), content->addFilesAction());
         QCOMPARE(fileMenu->actions().at(3), content->convertAction());
+    }
+
+    // With the main window closed, a viewer or the preferences still lead home.
+    void everyWindowCarriesTheApplicationMenus_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("viewer") << "viewer";
+        QTest::newRow("preferences") << "preferences";
+    }
+
+    void everyWindowCarriesTheApplicationMenus() {
+        QFETCH(QString, window);
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        HeldOpenPanel panel;
+        delegate.mainViewController()->setAlertsAndPanels(&panel);
+        QWidget *other = nullptr;
+        if (window == QLatin1String("viewer")) {
+            delegate.showPlistPlainTextViewerForURL(makePlistFile(*_files, QStringLiteral("a.plist")));
+            other = delegate.plainTextViewerWindowControllers().constFirst()->window();
+        } else {
+            delegate.showPreferencesWindow();
+            other = delegate.preferencesWindowController();
+        }
+        CorvaneMainWindow *mainWindow = delegate.mainWindowController();
+        mainWindow->close();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+
+        auto *bar = other->findChild<QMenuBar *>();
+        QVERIFY(bar && bar->isVisible());
+        QStringList titles;
+        for (const QAction *menu : bar->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Window"}));
+        auto *fileMenu = bar->findChild<QMenu *>(QStringLiteral("fileMenu"));
+        QStringList items;
+        for (const QAction *action : fileMenu->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + QLatin1Char(' ') + action->shortcut().toString());
+        QCOMPARE(items, (QStringList{"Add Files… Ctrl+O", "Open in Viewer… Ctrl+Shift+O", "-", "Preferences… Ctrl+,",
+                                     "-", "Quit Corvane Ctrl+Q"}));
+
+        // Alt+W opens Window; its first item, chosen by keyboard, brings the main window back.
+        QTest::keyClick(other, Qt::Key_W, Qt::AltModifier);
+        auto *windowMenu = bar->findChild<QMenu *>(QStringLiteral("windowMenu"));
+        QTRY_COMPARE(QApplication::activePopupWidget(), windowMenu);
+        QCOMPARE(windowMenu->activeAction(), delegate.showCorvaneWindowMenuItem());
+        QTest::keyClick(windowMenu, Qt::Key_Return);
+        QTRY_VERIFY(mainWindow->isVisible());
+        QVERIFY(!delegate.showCorvaneWindowMenuItem()->isVisible());
+
+        // Add Files… here puts the panel on the main window, brought back for it.
+        mainWindow->close();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        QTest::keyClick(other, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(mainWindow->isVisible());
+        QVERIFY(delegate.mainViewController()->isOpenPanelSheetAttached());
+        panel.cancel();
+        delegate.mainViewController()->setAlertsAndPanels(nullptr);
+    }
+
+    void activateBringsForwardTheMainWindowElseTheLastActiveOne() {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        CorvaneMainWindow *mainWindow = delegate.mainWindowController();
+        delegate.openInPlistPlainTextViewer({makePlistFile(*_files, QStringLiteral("a.plist")).toString(),
+                                             makePlistFile(*_files, QStringLiteral("b.plist")).toString()},
+                                            nullptr);
+        QWidget *a = delegate.plainTextViewerWindowControllers().at(0)->window();
+        QWidget *b = delegate.plainTextViewerWindowControllers().at(1)->window();
+        const auto activate = [](QWidget *window) {
+            window->activateWindow();
+            return QTest::qWaitForWindowActive(window);
+        };
+        const auto activateService = [&] {
+            QVERIFY(!delegate.applicationShouldHandleReopen(CorvaneApplicationService::hasVisibleWindows()));
+            delegate.bringApplicationWindowForward();
+        };
+
+        // The main window, open behind the viewers, comes first.
+        QVERIFY(activate(b));
+        activateService();
+        QTRY_COMPARE(QApplication::activeWindow(), mainWindow);
+        // Without it, the viewer that was active last, not the first one opened.
+        mainWindow->close();
+        QVERIFY(activate(a));
+        QVERIFY(activate(b));
+        activateService();
+        QTRY_COMPARE(QApplication::activeWindow(), b);
+        // A minimised one is passed over.
+        b->showMinimized();
+        activateService();
+        QTRY_COMPARE(QApplication::activeWindow(), a);
+    }
+
+    void everyWindowShowsTheApplicationIcon_data() {
+        QTest::addColumn<QString>("installed"); // the icon in the theme: none, png or svg
+        QTest::addColumn<bool>("builtIn");
+        QTest::newRow("installed") << "png" << false;
+        QTest::newRow("not installed") << "none" << true;
+        // Without Qt's SVG support the installed SVG cannot be drawn.
+        QTest::newRow("installed but not drawable") << "svg" << true;
+    }
+
+    void everyWindowShowsTheApplicationIcon() {
+        QFETCH(QString, installed);
+        QFETCH(bool, builtIn);
+        QTemporaryDir icons;
+        const QString theme = icons.filePath(QStringLiteral("hicolor"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/32x32/apps")));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable/apps")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,scalable/apps\n\n"
+                    "[32x32/apps]\nSize=32\nType=Fixed\n\n[scalable/apps]\nSize=128\nType=Scalable\n");
+        index.close();
+        if (installed == QLatin1String("png")) {
+            QPixmap red(32, 32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(theme + QStringLiteral("/32x32/apps/com.corvane.Corvane.png")));
+        } else if (installed == QLatin1String("svg")) {
+            QVERIFY(QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/resources/icons/com.corvane.Corvane.svg"),
+                                theme + QStringLiteral("/scalable/apps/com.corvane.Corvane.svg")));
+        }
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        delegate.showPlistPlainTextViewerForURL(makePlistFile(*_files, QStringLiteral("a.plist")));
+        delegate.showPreferencesWindow();
+        const QImage expected = (builtIn ? ApplicationIcon::builtInIcon() : QIcon(theme + QStringLiteral(
+                                                                                "/32x32/apps/com.corvane.Corvane.png")))
+                                    .pixmap(32)
+                                    .toImage();
+        QVERIFY(!expected.isNull());
+        for (QWidget *window : QList<QWidget *>{delegate.mainWindowController(),
+                                                delegate.plainTextViewerWindowControllers().constFirst()->window(),
+                                                delegate.preferencesWindowController()}) {
+            const QImage shown = window->windowIcon().pixmap(32).toImage();
+            QVERIFY2(!shown.isNull(), qPrintable(window->objectName()));
+            QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
     }
 
     void addFilesIsEnabledOnlyWhileNoConversionRunsAndNoSheetIsUp_data() {
@@ -322,6 +474,42 @@ private slots:
         QTRY_VERIFY(delegate.plainTextViewerWindowControllers().isEmpty());
         QTRY_VERIFY(viewer.isNull());
         QCOMPARE(alerts.alerts.size(), 1);
+    }
+
+    // A name that looks like markup is drawn as typed in every kind of alert.
+    void alertsShowNamesAsPlainText_data() {
+        QTest::addColumn<QString>("alert"); // main, long, viewer
+        QTest::addColumn<int>("labelsWithName");
+        QTest::newRow("main window") << "main" << 2;
+        QTest::newRow("main window, long list") << "long" << 2;
+        QTest::newRow("viewer") << "viewer" << 1;
+    }
+
+    void alertsShowNamesAsPlainText() {
+        QFETCH(QString, alert);
+        QFETCH(int, labelsWithName);
+        // No slash, so it stays one file name.
+        const QString name = QStringLiteral("<b>bold<br><a href=x>link.plist");
+        ModalAlertRecorder alerts;
+        AppDelegate delegate;
+        if (alert == QLatin1String("viewer")) {
+            delegate.showPlistPlainTextViewerForURL(QUrl::fromLocalFile(_files->filePath(name)));
+            QTRY_COMPARE(alerts.alerts.size(), 1);
+        } else {
+            AlertsAndPanels::Alert failure{AlertsAndPanels::AlertStyle::Critical, name, name};
+            if (alert == QLatin1String("long")) {
+                failure.informativeText = (name + QLatin1Char('\n')).repeated(60);
+                failure.informativeTextIsPotentiallyLong = true;
+            }
+            DesktopAlertsAndPanels::shared().runModalAlert(failure);
+            QCOMPARE(alerts.alerts.size(), 1);
+        }
+        int shown = 0;
+        for (const auto &[text, format] : alerts.alerts.first().labels) {
+            QVERIFY2(format == Qt::PlainText, qPrintable(text.left(80)));
+            shown += text.contains(name) ? 1 : 0;
+        }
+        QCOMPARE(shown, labelsWithName);
     }
 
     void openInViewerOpensEachChosenFile() {

@@ -29,11 +29,13 @@ public:
         reopens << hasVisibleWindows;
         return false;
     }
+    void bringApplicationWindowForward() override { ++broughtForward; }
 
     QString failure;
     QList<QStringList> sent;
     QList<QStringList> viewed;
     QList<bool> reopens;
+    int broughtForward = 0;
 };
 
 } // namespace
@@ -131,6 +133,8 @@ private slots:
         QCOMPARE(callGdbus(QStringLiteral("Activate"), {QStringLiteral("{}")}).exitCode, 0);
         // A minimised window still counts as visible; the reopen rule looks at minimising itself.
         QCOMPARE(_provider.reopens, (QList<bool>{false, true, true, false}));
+        // A reopen that shows nothing itself brings the windows forward.
+        QCOMPARE(_provider.broughtForward, 4);
     }
 
     void introspectionNamesTheInterface() {

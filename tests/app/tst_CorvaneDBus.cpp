@@ -2,6 +2,8 @@
 #include "AppTestSupport.h"
 #include "CorvaneApplicationService.h"
 #include "GdbusClient.h"
+#include "PreferencesWindow.h"
+#include "WindowActivation.h"
 
 #include "mainwindow/CorvaneMainWindow.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
@@ -159,6 +161,66 @@ private slots:
                      "the error names what went wrong");
             QVERIFY(content()->plistFiles().isEmpty());
         }
+        QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
+    }
+
+    // The launcher's tokens reach the window that the call raises: from a call's
+    // platform_data, and from a second start's environment, which passes them on.
+    void activationTokensReachTheRaisedWindow_data() {
+        QTest::addColumn<QString>("how"); // Activate, view, second start
+        QTest::newRow("Activate") << "Activate";
+        QTest::newRow("view") << "view";
+        QTest::newRow("second start") << "second start";
+    }
+
+    void activationTokensReachTheRaisedWindow() {
+        QFETCH(QString, how);
+        QList<std::pair<QWidget *, ActivationToken>> raises;
+        WindowActivation::setObserver(
+            [&](QWidget *window, const ActivationToken &token) { raises.append({window, token}); });
+        _delegate->mainWindowController()->close();
+        const ActivationToken token{QStringLiteral("wayland-token-") + how, QStringLiteral("x11-id-") + how};
+        const QString platformData =
+            QStringLiteral("{'activation-token': <'%1'>, 'desktop-startup-id': <'%2'>}")
+                .arg(token.xdgActivationToken, token.desktopStartupId);
+
+        QWidget *expected = _delegate->mainWindowController();
+        if (how == QLatin1String("Activate")) {
+            QCOMPARE(callGdbus(QStringLiteral("Activate"), {platformData}).exitCode, 0);
+        } else if (how == QLatin1String("view")) {
+            const QUrl file = makePlistFile(*_files, QStringLiteral("Viewed.plist"));
+            QCOMPARE(callGdbus(QStringLiteral("ActivateAction"),
+                               {QStringLiteral("view"), QStringLiteral("[<['%1']>]").arg(file.toString()),
+                                platformData})
+                         .exitCode,
+                     0);
+            expected = _delegate->plainTextViewerWindowControllers().constFirst()->window();
+        } else {
+            QProcess second;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token.xdgActivationToken);
+            environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), token.desktopStartupId);
+            second.setProcessEnvironment(environment);
+            QSignalSpy finished(&second, &QProcess::finished);
+            second.start(QStringLiteral(CORVANE_BIN_DIR "/corvane"), {});
+            QVERIFY(finished.wait(90000));
+            QCOMPARE(second.exitCode(), 0);
+        }
+        QVERIFY(expected->isVisible());
+        QCOMPARE(raises.size(), 1);
+        QCOMPARE(raises.first().first, expected);
+        QCOMPARE(raises.first().second, token);
+        // A token serves one request: a later raise has none.
+        raises.clear();
+        _delegate->showPreferencesWindow();
+        QCOMPARE(raises.size(), 1);
+        QVERIFY(raises.first().second.isEmpty());
+        QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
+
+        WindowActivation::setObserver(nullptr);
+        _delegate->preferencesWindowController()->close();
+        for (auto *viewer : _delegate->plainTextViewerWindowControllers())
+            viewer->window()->close();
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
     }
 

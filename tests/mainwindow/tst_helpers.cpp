@@ -238,6 +238,37 @@ private slots:
         QCOMPARE(*answer, QUrl::fromLocalFile(folder.filePath(QStringLiteral("Report.json"))));
     }
 
+    // What the typed name becomes: the proposed name's extension when it has none.
+    void theSavePanelAddsTheProposedExtension_data() {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension typed") << "Report.json" << "Report" << "Report.json";
+        QTest::newRow("the proposed extension typed") << "Report.json" << "Summary.json" << "Summary.json";
+        QTest::newRow("another extension typed") << "Report.json" << "Summary.txt" << "Summary.txt";
+        QTest::newRow("a folder has none to add") << "" << "Converted" << "Converted";
+    }
+
+    void theSavePanelAddsTheProposedExtension() {
+        QFETCH(QString, proposed);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir folder;
+        QMainWindow window;
+        window.show();
+        DesktopAlertsAndPanels alerts;
+        std::optional<QUrl> answer;
+        alerts.beginSavePanel(&window, {QStringLiteral("Save"), {AlertsAndPanels::FileType::JSON}, proposed},
+                              [&](const std::optional<QUrl> &url) { answer = url; });
+        auto *panel = window.findChild<QFileDialog *>(QStringLiteral("ConvertedFilesSavePanel"));
+        QVERIFY(panel);
+        panel->setDirectory(folder.path());
+        panel->selectFile(typed); // as typed into the name field
+        static_cast<QDialog *>(panel)->accept(); // public through QDialog
+        QVERIFY(answer);
+        QCOMPARE(*answer, QUrl::fromLocalFile(folder.filePath(saved)));
+    }
+
     void windowState_data() {
         QTest::addColumn<QList<int>>("states"); // 0 hidden, 1 shown, 2 shown and minimised, 3 hidden but minimised
         QTest::addColumn<bool>("hasMinimized");

@@ -354,6 +354,32 @@ private slots:
         QCOMPARE(f->exportNames(), QStringList{"a"});
     }
 
+    void aFileThatGoesWhileItsRefusedNameIsCommittedLeavesAfterTheCommit() {
+        f->controller()->addPlistFilesForURLs({f->write("a.plist"), f->write("b.plist")});
+        const QPointer<PlistConversionInfoObject> renamed = f->item(1);
+        int rowsWhileAlertShown = -1;
+        // The refusal's alert is up inside the editor's commit; meanwhile the file goes
+        // and its notice arrives, as it would in the alert's own event loop.
+        f->alerts.whileAlertIsShown = [&](const AlertsAndPanels::Alert &) {
+            QVERIFY(QFile::remove(f->path("b.plist")));
+            QTRY_VERIFY(!renamed || !renamed->isWatching());
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            rowsWhileAlertShown = f->rows();
+        };
+        rename(1, QStringLiteral("A"));
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        QCOMPARE(f->alerts.alerts.first().messageText, QStringLiteral("Export Name Must Be Unique"));
+        // The row stays while the commit that edits it is still running, then goes.
+        QCOMPARE(rowsWhileAlertShown, 2);
+        QTRY_COMPARE(f->exportNames(), QStringList{"a"});
+        QVERIFY(!f->controller()->hasEditingSession());
+        QTRY_VERIFY(renamed.isNull());
+        // The table is usable afterwards.
+        rename(0, QStringLiteral("Renamed"));
+        QCOMPARE(f->exportNames(), QStringList{"Renamed"});
+    }
+
     void dropCounting_data() {
         QTest::addColumn<QStringList>("dragged");   // files made in the folder; "@" prefix: make a folder
         QTest::addColumn<QStringList>("queuedBefore");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -15,6 +16,8 @@ public:
         QString informativeText;
         QMessageBox::Icon icon;
         Qt::WindowModality modality;
+        // Every label in the box that shows text, with the format it draws it in.
+        QList<std::pair<QString, Qt::TextFormat>> labels;
     };
 
     ModalAlertRecorder() {
@@ -22,7 +25,12 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            alerts.append({box->text(), box->informativeText(), box->icon(), box->windowModality()});
+            QList<std::pair<QString, Qt::TextFormat>> labels;
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    labels.append({label->text(), label->textFormat()});
+            }
+            alerts.append({box->text(), box->informativeText(), box->icon(), box->windowModality(), labels});
             box->done(QMessageBox::Ok);
         });
         _timer.start(10);

@@ -3,7 +3,9 @@
 #include "PlistPlainTextViewerWindowController.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -40,6 +42,13 @@ const QByteArray handWrittenPlist =
     "   <key>Name</key>   <string>Zoë</string>\n"
     "\t<key>Count</key><integer>0042</integer>\n"
     "</dict></plist>\n";
+
+// {Name: "Zoë", Count: 42, List: [true, "x"]} as Python's plistlib writes it in binary.
+const QByteArray binaryPlist(
+    "bplist00\xd3\x01\x02\x03\x04\x05\x08UCountTListTName\x10\x2a\xa2\x06\x07\x09Qxc\x00Z\x00o\x00\xeb"
+    "\x08\x0f\x15\x1a\x1f\x21\x24\x25\x27\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x09"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x2e",
+    87);
 
 } // namespace
 
@@ -81,6 +90,35 @@ private slots:
         QVERIFY(!controller.activityIndicator()->isVisible());
         QCOMPARE(controller.textView()->toPlainText(), QString::fromUtf8(handWrittenPlist));
         QVERIFY(controller.textView()->isReadOnly());
+        QVERIFY(!controller.window()->binaryPropertyListNotice()->isVisible());
+    }
+
+    void aBinaryPropertyListShowsAsItsXMLWithANotice() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("Settings.plist"), binaryPlist);
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(controller.textView()->toPlainText(),
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                "<plist version=\"1.0\">\n<dict>\n"
+                                "\t<key>Count</key>\n\t<integer>42</integer>\n"
+                                "\t<key>List</key>\n\t<array>\n\t\t<true/>\n\t\t<string>x</string>\n\t</array>\n"
+                                "\t<key>Name</key>\n\t<string>Zoë</string>\n"
+                                "</dict>\n</plist>\n"));
+        QVERIFY(controller.textView()->isReadOnly());
+        QLabel *notice = controller.window()->binaryPropertyListNotice();
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("binary property list")));
+        // Made in memory: the file and its folder are as they were.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.plist"});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), binaryPlist);
     }
 
     void showingAgainBringsTheWindowForwardWithoutReloading() {
@@ -134,10 +172,15 @@ private slots:
             << QStringLiteral("The file “Gone.plist” couldn’t be opened because there is no such file.")
             << QStringLiteral("It may have been moved, renamed or deleted.") << int(QMessageBox::Critical);
         QTest::newRow("binary file")
-            << QStringLiteral("Binary.plist") << QByteArray("bplist00\x08\0\0", 11) << QUrl()
-            << QStringLiteral("The file “Binary.plist” can’t be shown because it isn’t a text file.")
-            << QStringLiteral("It contains NUL characters. A binary property list can be converted to XML first "
-                              "and then viewed.")
+            << QStringLiteral("Binary.bin") << QByteArray("\x7f" "ELF\x02\x01\0\0", 8) << QUrl()
+            << QStringLiteral("The file “Binary.bin” can’t be shown because it isn’t a text file.")
+            << QStringLiteral("It contains NUL characters.") << int(QMessageBox::Critical);
+        // The reason is the codec's own message.
+        QTest::newRow("damaged binary property list")
+            << QStringLiteral("Damaged.plist") << QByteArray(binaryPlist).replace("\xa2\x06\x07", "\xa2\x06\x30")
+            << QUrl()
+            << QStringLiteral("The binary property list “Damaged.plist” can’t be shown because it is damaged.")
+            << QStringLiteral("reference to object 48, but the file holds only 9 objects (at byte 35)")
             << int(QMessageBox::Critical);
         QTest::newRow("no file URL") << QString() << QByteArray()
                                      << QUrl(QStringLiteral("https://example.com/Info.plist"))

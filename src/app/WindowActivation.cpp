@@ -1,0 +1,66 @@
+#include "WindowActivation.h"
+
+#include <QWidget>
+
+namespace corvane {
+
+namespace {
+
+const QString activationTokenKey = QStringLiteral("activation-token");
+const QString desktopStartupIdKey = QStringLiteral("desktop-startup-id");
+
+ActivationToken &pending() {
+    static ActivationToken token;
+    return token;
+}
+
+WindowActivation::Observer &observer() {
+    static WindowActivation::Observer instance;
+    return instance;
+}
+
+} // namespace
+
+ActivationToken ActivationToken::fromPlatformData(const QVariantMap &platformData) {
+    return {platformData.value(activationTokenKey).toString(), platformData.value(desktopStartupIdKey).toString()};
+}
+
+ActivationToken ActivationToken::fromEnvironment() {
+    return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
+}
+
+QVariantMap ActivationToken::platformData() const {
+    QVariantMap data;
+    if (!xdgActivationToken.isEmpty())
+        data.insert(activationTokenKey, xdgActivationToken);
+    if (!desktopStartupId.isEmpty())
+        data.insert(desktopStartupIdKey, desktopStartupId);
+    return data;
+}
+
+namespace WindowActivation {
+
+RequestScope::RequestScope(const ActivationToken &token) { pending() = token; }
+
+RequestScope::~RequestScope() { pending() = {}; }
+
+ActivationToken pendingToken() { return pending(); }
+
+void activateWindow(QWidget *window) {
+    // A token is good for one activation.
+    const ActivationToken token = std::exchange(pending(), {});
+    if (!token.xdgActivationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.xdgActivationToken.toUtf8());
+    window->raise();
+    window->activateWindow();
+    // Left unspent (no Wayland), it must not reach a later raise or a child process.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    if (observer())
+        observer()(window, token);
+}
+
+void setObserver(Observer newObserver) { observer() = std::move(newObserver); }
+
+} // namespace WindowActivation
+
+} // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PlainTextDocumentReader.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace corvane {
+
+// A binary property list has no text of its own; the viewer shows it as the XML
+// the codec writes for it, made in memory and never saved anywhere. Every other
+// file keeps the plain-text rule of PlainTextDocumentReader.
+namespace BinaryPropertyListText {
+
+// The XML text shown for one binary property list is cut off at this size: a small
+// file whose objects refer to one another many times can stand for an enormous text.
+inline constexpr qsizetype maximumTextSize = qsizetype(256) * 1024 * 1024;
+
+// Whether the bytes are a binary property list, by their header (as the codec
+// tells the formats apart).
+bool isBinaryPropertyList(const QByteArray &bytes);
+
+// The property list's XML text, marked as shown as XML; or, for a damaged file,
+// a failure whose reason is the codec's message.
+PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName);
+
+} // namespace BinaryPropertyListText
+
+} // namespace corvane
