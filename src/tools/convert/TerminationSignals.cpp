@@ -1,5 +1,6 @@
 #include "TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -54,7 +55,8 @@ void cleanUpBeforeDyingOfTerminationSignals(std::function<void()> cleanUp)
     }
     signalPipeInput = ends[1];
 
-    auto *notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read);
+    // Goes with the application object.
+    auto *notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, cleanUp = std::move(cleanUp)] {
         unsigned char number = 0;
         if (::read(int(notifier->socket()), &number, 1) != 1)
