@@ -42,7 +42,7 @@ void InternedJsonTape::finishReading() {
 void InternedJsonTape::open(EntryKind kind) {
     countValue();
     if (containers_.size() >= kMost32) throw std::bad_alloc();
-    open_.push_back({containers_.size(), kind == EntryKind::Array});
+    open_.push_back({containers_.size(), entries_.size(), kind == EntryKind::Array});
     add(kind, containers_.size());
     containers_.push_back({0, 0});
 }
@@ -66,11 +66,38 @@ void InternedJsonTape::real(double value) {
     add(EntryKind::Scalar, internBits(ScalarKind::Real, std::bit_cast<std::uint64_t>(value)));
 }
 
-std::uint64_t InternedJsonTape::internString(std::string_view text) {
-    if (text.size() > kMost32) throw std::bad_alloc();
+void InternedJsonTape::date(Date value) {
+    countValue();
+    add(EntryKind::Scalar, internBits(ScalarKind::Date, std::bit_cast<std::uint64_t>(value.secondsSinceReferenceDate)));
+}
+
+void InternedJsonTape::endObjectOrUid(std::string_view name) {
+    const Open closing = open_.back();
+    close();
+    if (closing.children == 0) return;
+    // The members, stepping over nested containers (all closed by now).
+    std::size_t last = 0;
+    for (std::size_t member = closing.entry + 1; member < entries_.size();) {
+        const std::uint64_t key = indexOf(entries_[member]);
+        if (scalarString(key) != name) return;
+        last = member + 1;
+        const EntryKind kind = kindOf(entries_[last]);
+        member = kind == EntryKind::Scalar ? last + 1 : containers_[indexOf(entries_[last])].end;
+    }
+    if (kindOf(entries_[last]) != EntryKind::Scalar) return;
+    const std::uint64_t value = indexOf(entries_[last]);
+    if (kinds_[value] != ScalarKind::Integer || bits_[value] > kMost32) return;  // negative: above 2^63 as bits
+    const std::uint64_t uid = bits_[value];
+    entries_.resize(closing.entry);
+    containers_.resize(closing.container);
+    add(EntryKind::Scalar, internBits(ScalarKind::Uid, uid));
+}
+
+std::uint64_t InternedJsonTape::internBytes(ScalarKind kind, std::string_view bytes) {
+    if (bytes.size() > kMost32) throw std::bad_alloc();
     return intern(
-        hashText(text), [&](std::uint64_t scalar) { return kinds_[scalar] == ScalarKind::String && scalarString(scalar) == text; },
-        ScalarKind::String, strings_.size(), text);
+        hashText(bytes), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && scalarString(scalar) == bytes; },
+        kind, strings_.size(), bytes);
 }
 
 std::uint64_t InternedJsonTape::internBits(ScalarKind kind, std::uint64_t bits) {
@@ -98,7 +125,9 @@ std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKi
 }
 
 std::uint64_t InternedJsonTape::hashOf(std::uint64_t scalar) const {
-    return kinds_[scalar] == ScalarKind::String ? hashText(scalarString(scalar)) : hashBits(kinds_[scalar], bits_[scalar]);
+    const ScalarKind kind = kinds_[scalar];
+    return kind == ScalarKind::String || kind == ScalarKind::Data ? hashText(scalarString(scalar))
+                                                                  : hashBits(kind, bits_[scalar]);
 }
 
 void InternedJsonTape::growTable() {
