@@ -175,6 +175,8 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
                 return Error{"not enough memory to convert the JSON text"};
             }
         }
+        // XML into binary from its tape; into text the value tree is faster
+        // (the tape's interning serves only the binary writer).
         if (format == Format::Binary && isXmlForSure(bytes, decoded.value().text()))
             return convertXmlToBinary(bytes, sink, hooks.inputNoLongerNeeded);
     }

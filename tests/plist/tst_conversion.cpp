@@ -1,7 +1,7 @@
 // convert() must give what read() and write() give, byte for byte or with
-// the same error, whichever path it takes: JSON converted from its tape and
-// binary converted to text without a value tree, everything else through a
-// tree built between the caller's hooks.
+// the same error, whichever path it takes: JSON, and XML into binary,
+// converted from their tapes, binary converted to text without a value tree,
+// everything else through a tree built between the caller's hooks.
 #include "ConversionTestSupport.h"
 #include "ValueTestSupport.h"
 #include "plist/Codec.h"
