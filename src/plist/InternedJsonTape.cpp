@@ -35,7 +35,7 @@ InternedJsonTape::InternedJsonTape(std::string_view text) {
 }
 
 void InternedJsonTape::finishReading() {
-    std::vector<std::uint32_t>().swap(table_);
+    std::vector<std::uint64_t>().swap(table_);
     std::vector<Open>().swap(open_);
 }
 
@@ -110,12 +110,13 @@ template <typename Equal>
 std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits,
                                        std::string_view text) {
     const std::size_t mask = table_.size() - 1;
-    std::size_t i = hash & mask;
+    const auto tag = static_cast<std::uint32_t>(hash);
+    std::size_t i = tag & mask;
     for (; table_[i] != 0; i = (i + 1) & mask)
-        if (equal(table_[i] - 1)) return table_[i] - 1;
+        if (tagOf(table_[i]) == tag && equal(scalarOf(table_[i]))) return scalarOf(table_[i]);
     const std::uint64_t scalar = kinds_.size();
     if (scalar >= kMost32 - 1) throw std::bad_alloc();
-    table_[i] = static_cast<std::uint32_t>(scalar + 1);
+    table_[i] = std::uint64_t(tag) << 32 | (scalar + 1);
     kinds_.push_back(kind);
     bits_.push_back(bits);
     sizes_.push_back(static_cast<std::uint32_t>(text.size()));
@@ -124,18 +125,12 @@ std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKi
     return scalar;
 }
 
-std::uint64_t InternedJsonTape::hashOf(std::uint64_t scalar) const {
-    const ScalarKind kind = kinds_[scalar];
-    return kind == ScalarKind::String || kind == ScalarKind::Data ? hashText(scalarString(scalar))
-                                                                  : hashBits(kind, bits_[scalar]);
-}
-
 void InternedJsonTape::growTable() {
-    std::vector<std::uint32_t> larger(table_.size() * 2, 0);
+    std::vector<std::uint64_t> larger(table_.size() * 2, 0);
     const std::size_t mask = larger.size() - 1;
-    for (const std::uint32_t slot : table_) {
+    for (const std::uint64_t slot : table_) {
         if (slot == 0) continue;
-        std::size_t i = hashOf(slot - 1) & mask;
+        std::size_t i = tagOf(slot) & mask;
         while (larger[i] != 0) i = (i + 1) & mask;
         larger[i] = slot;
     }

@@ -110,7 +110,11 @@ private:
     // (`text` is a string's or data's bytes, empty for other kinds).
     template <typename Equal>
     std::uint64_t intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits, std::string_view text);
-    std::uint64_t hashOf(std::uint64_t scalar) const;
+    // A slot holds the low 32 bits of the scalar's hash above its number
+    // plus one: most probes that miss are told apart there, without reading
+    // the scalar, and growing needs no hashing again.
+    static std::uint32_t tagOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
+    static std::uint64_t scalarOf(std::uint64_t slot) { return (slot & 0xFFFFFFFFu) - 1; }
     void growTable();
 
     std::vector<std::uint64_t> entries_;
@@ -121,8 +125,8 @@ private:
     std::vector<std::uint64_t> bits_;   // a string's place in strings_, or the value's bits
     std::vector<std::uint32_t> sizes_;  // a string's bytes
     std::string strings_;
-    // Open addressing over the scalars' numbers plus one (0: empty).
-    std::vector<std::uint32_t> table_;
+    // Open addressing over the scalars' hash tags and numbers (0: empty).
+    std::vector<std::uint64_t> table_;
 };
 
 }  // namespace corvane::plist
