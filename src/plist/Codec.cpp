@@ -178,7 +178,7 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
         // XML into binary from its tape; into text the value tree is faster
         // (the tape's interning serves only the binary writer).
         if (format == Format::Binary && isXmlForSure(bytes, decoded.value().text()))
-            return convertXmlToBinary(bytes, sink, hooks.inputNoLongerNeeded);
+            return convertXmlToBinary(bytes, sink, hooks);
     }
     if (hooks.beforeValueTree) hooks.beforeValueTree();
     auto read = plist::read(bytes);

@@ -83,6 +83,9 @@ struct ConversionHooks {
     // The input is not read again and may be freed (once a value tree is
     // built, or XML or JSON is read for binary output).
     std::function<void()> inputNoLongerNeeded;
+    // While XML is read for binary output: the input's first n bytes are not
+    // read again and their memory may be released (before inputNoLongerNeeded).
+    std::function<void(std::size_t n)> inputReadUpTo;
 };
 
 // Reads bytes in the serialisation read() detects and writes them in the

@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <locale.h>
@@ -285,12 +286,31 @@ public:
 
     template <typename Out>
     std::optional<Error> readInto(Out &root);
+    // Onto a tape, the reader may let the caller release the input behind
+    // it: `readUpTo` hears the bytes passed (counted from `inputOffset`,
+    // where the text starts in the input) every few megabytes. Only for
+    // text that is the input itself, not a converted copy.
+    void releaseInputBehind(const std::function<void(std::size_t)> &readUpTo, std::size_t inputOffset) {
+        readUpTo_ = readUpTo ? &readUpTo : nullptr;
+        inputOffset_ = inputOffset;
+    }
 
 private:
+    static constexpr std::size_t kReleaseStep = std::size_t(4) << 20;
+
+    // After a value: the text before p_ is never read again (errors come
+    // later in the text), so its lines are counted and the caller hears.
+    void passed() {
+        if (!readUpTo_ || std::size_t(p_ - linesCountedTo_) < kReleaseStep) return;
+        linesBefore_ += std::size_t(std::count(linesCountedTo_, p_, '\n'));
+        linesCountedTo_ = p_;
+        (*readUpTo_)(inputOffset_ + std::size_t(p_ - begin_));
+    }
+
     // Records the first error; every caller then unwinds by returning false.
     bool fail(const char *at, std::string message) {
         if (!error_) {
-            const auto line = 1 + std::size_t(std::count(begin_, std::min(at, end_), '\n'));
+            const auto line = 1 + linesBefore_ + std::size_t(std::count(linesCountedTo_, std::min(at, end_), '\n'));
             error_ = Error::atLine(std::move(message), line);
         }
         return false;
@@ -345,6 +365,10 @@ private:
     const char *const end_;
     const XmlEncoding encoding_;
     std::optional<Error> error_;
+    const std::function<void(std::size_t)> *readUpTo_ = nullptr;
+    std::size_t inputOffset_ = 0;
+    const char *linesCountedTo_ = begin_;  // the newlines before it are linesBefore_
+    std::size_t linesBefore_ = 0;
     std::string text_;       // character data that needed resolving
     std::string attribute_;  // an attribute value, read only to check it
     std::vector<std::string_view> attributeNames_;
@@ -879,6 +903,7 @@ bool XmlReader::readArray(const StartTag &tag, int depth, InternedJsonTape &tape
             if (at("</")) break;
             StartTag child;
             if (!readStartTag(child) || !readValue(child, depth + 1, tape)) return false;
+            passed();
         }
         if (!readEndTag("array")) return false;
     }
@@ -898,6 +923,7 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, InternedJsonTape 
             if (!readMember(key, valueTag)) return false;
             tape.key(key);
             if (!readValue(valueTag, depth + 1, tape)) return false;
+            passed();
         }
         if (!readEndTag("dict")) return false;
     }
@@ -994,10 +1020,21 @@ Result<Value> readXml(std::string_view bytes) {
     return root;
 }
 
-std::optional<Error> readXmlOnto(InternedJsonTape &tape, std::string_view bytes) {
+std::optional<Error> readXmlOnto(InternedJsonTape &tape, std::string_view bytes,
+                                 const std::function<void(std::size_t)> &readUpTo) {
     auto text = xmlTextAsUtf8(bytes);
     if (!text) return text.error();
-    return XmlReader(text.value().utf8.text(), text.value().encoding).readInto(tape);
+    const XmlEncoding encoding = text.value().encoding;
+    XmlReader reader(text.value().utf8.text(), encoding);
+    switch (encoding) {
+    case XmlEncoding::Utf8:
+    case XmlEncoding::Ascii: reader.releaseInputBehind(readUpTo, 0); break;
+    case XmlEncoding::Utf8WithMark: reader.releaseInputBehind(readUpTo, 3); break;
+    default:  // a converted copy: the input itself is read no more
+        if (readUpTo) readUpTo(bytes.size());
+        break;
+    }
+    return reader.readInto(tape);
 }
 
 }  // namespace corvane::plist

@@ -186,6 +186,57 @@ private slots:
         QCOMPARE(freedBeforeOutput, inputFreedEarly);
     }
 
+    // XML into binary lets the caller release the input behind the reader.
+    // Here the released bytes are overwritten: if the reader looked at them
+    // again, the output or an error's line would differ from the tree's.
+    void releasedXmlIsNotReadAgain_data() {
+        QTest::addColumn<QByteArray>("input");
+        std::string records = "<plist version=\"1.0\">\n<array>\n";
+        for (int i = 0; records.size() < (std::size_t(9) << 20); ++i)
+            records += "\t<dict>\n\t\t<key>name</key>\n\t\t<string>record " + std::to_string(i % 5000) +
+                       "</string>\n\t\t<key>n</key>\n\t\t<integer>" + std::to_string(i) + "</integer>\n\t</dict>\n";
+        const auto row = [](const char *name, const std::string &bytes) {
+            QTest::newRow(name) << QByteArray::fromStdString(bytes);
+        };
+        row("whole", records + "</array>\n</plist>\n");
+        row("with a UTF-8 byte-order mark", "\xEF\xBB\xBF" + records + "</array>\n</plist>\n");
+        row("an error near the end", records + "\t<string>x</integer>\n</array>\n</plist>\n");
+        row("unclosed", records);
+        std::string utf16 = "\xFF\xFE";
+        for (const char c : records.substr(0, 200000) + "</array></plist>") utf16 += {c, '\0'};
+        row("UTF-16, converted before reading", utf16);
+    }
+    void releasedXmlIsNotReadAgain() {
+        QFETCH(QByteArray, input);
+        std::string bytes = input.toStdString();
+        const Result<std::string> expected = throughTree(bytes, kTargets[1]);
+        std::size_t releasedUpTo = 0;
+        int releases = 0;
+        bool releasedAfterTheEnd = false;
+        ConversionHooks hooks;
+        hooks.inputReadUpTo = [&](std::size_t n) {
+            QVERIFY(n > releasedUpTo && n <= bytes.size());
+            std::fill(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), '\xFF');
+            releasedUpTo = n;
+            ++releases;
+        };
+        hooks.inputNoLongerNeeded = [&] { releasedAfterTheEnd = releases > 0; };
+        std::string output;
+        const auto error = convert(bytes, Format::Binary, {}, [&](std::string_view piece) {
+            output += piece;
+            return true;
+        }, hooks);
+        QVERIFY(releases > 0);
+        if (expected.ok()) {
+            QVERIFY2(!error, error ? error->describe().c_str() : "");
+            QVERIFY(output == expected.value());
+            QVERIFY(releasedAfterTheEnd);
+        } else {
+            QVERIFY(error);
+            QCOMPARE(QString::fromStdString(error->describe()), QString::fromStdString(expected.error().describe()));
+        }
+    }
+
     void largeJsonArrivesInPiecesAndStopsWhenRefused() {
         std::string text = "[";
         for (int i = 0; i < 60000; ++i) text += "{\"name\":\"record " + std::to_string(i) + "\",\"ok\":true},";
