@@ -3,6 +3,7 @@
 #include "CSVRecordLayout.h"
 #include "plist/Codec.h"
 #include "plist/JsonTextWriter.h"
+#include "plist/LargeBuffer.h"
 #include "plist/TextOutput.h"
 #include "plist/Utf8.h"
 #include "plist/XmlTextWriter.h"
@@ -94,9 +95,10 @@ private:
     std::deque<std::vector<Entry>> levels_;  // a deque keeps them in place as it grows
 };
 
-// Room for the XML of the rows, about: the text, and per cell its tags, its
-// indentation and (in records) its key. Escapes may make it grow once.
-std::size_t xmlSizeGuess(const CSVRows &rows, CSVPlistShape shape) {
+// Room for the text of the rows, a little generous: the cells, and per cell
+// XML's tags and indentation and (in records) its key. Escapes may make it
+// grow once. Reserved, not touched: what the text does not fill costs nothing.
+std::size_t sizeGuess(const CSVRows &rows, CSVPlistShape shape) {
     std::size_t text = 0, longestKey = 0;
     for (std::size_t i = 0; i < rows.cellCount(); ++i) text += rows.cell(i).size();
     if (shape == CSVPlistShape::Records && !rows.empty())
@@ -109,10 +111,23 @@ std::size_t xmlSizeGuess(const CSVRows &rows, CSVPlistShape shape) {
 plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format) {
     try {
         CSVTree tree(rows, shape);
-        if (format == plist::Format::Json)
-            return plist::JsonTextWriter<CSVTree>(tree, plist::JsonOptions{false, false}).write(tree.root());
+        if (format == plist::Format::Json) {
+            // Through a sink into text sized ahead: the writer's own buffer
+            // would grow by doubling, copying the text again and again.
+            const std::size_t guess = sizeGuess(rows, shape);
+            std::string text;
+            text.reserve(guess);
+            plist::adviseHugePages(text.data(), guess);
+            const plist::ChunkSink sink = [&text](std::string_view piece) {
+                text.append(piece);
+                return true;
+            };
+            auto written = plist::JsonTextWriter<CSVTree>(tree, plist::JsonOptions{false, false}, &sink).write(tree.root());
+            if (!written) return written.error();
+            return text;
+        }
         if (format != plist::Format::Xml) return plist::Error{"CSV converts only to XML, binary or JSON"};
-        plist::TextOutput out(xmlSizeGuess(rows, shape));
+        plist::TextOutput out(sizeGuess(rows, shape));
         plist::XmlTextWriter<CSVTree> writer(tree, out);
         if (!writer.write(tree.root())) return writer.takeError();
         return out.finish();
