@@ -328,11 +328,7 @@ std::optional<Error> convertJsonToBinary(std::string_view text, const ChunkSink 
         tape.finishReading();
         if (textNoLongerNeeded) textNoLongerNeeded();
         return writeTapeAsBinary(tape, sink);
-    } catch (WriteFailure &failure) {
-        return std::move(failure.error);
-    } catch (const SinkRefused &) {
-        return Error{"the output could not be written"};
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc &) {  // while reading; the writer reports its own failures
         return Error{"not enough memory to write the binary property list"};
     }
 }

@@ -69,31 +69,27 @@ def encoded(document, encoding, mark, declared):
     return mark + (declaration + document).encode(encoding, errors='xmlcharrefreplace')
 
 
+def write_case(base, data):
+    """base.xml holds the bytes, base.expect what plistlib makes of them."""
+    try:
+        expect = describe(plistlib.loads(data, fmt=plistlib.FMT_XML))
+    except xml.parsers.expat.ExpatError as e:
+        expect = 'error:%d' % e.lineno
+    with open(base + '.xml', 'wb') as f:
+        f.write(data)
+    with open(base + '.expect', 'w') as f:
+        f.write(expect)
+
+
 def main():
     folder = sys.argv[1]
     for document_name, document in DOCUMENTS.items():
         for encoding_name, (encoding, mark, declared) in ENCODINGS.items():
-            data = encoded(document, encoding, mark, declared)
-            base = '%s/%s.%s' % (folder, document_name, encoding_name)
-            try:
-                expect = describe(plistlib.loads(data, fmt=plistlib.FMT_XML))
-            except xml.parsers.expat.ExpatError as e:
-                expect = 'error:%d' % e.lineno
-            with open(base + '.xml', 'wb') as f:
-                f.write(data)
-            with open(base + '.expect', 'w') as f:
-                f.write(expect)
+            write_case('%s/%s.%s' % (folder, document_name, encoding_name),
+                       encoded(document, encoding, mark, declared))
     # US-ASCII declared, a Latin-1 byte on line 3.
-    with open(folder + '/latin1-byte-in-ascii-on-line-3.xml', 'wb') as f:
-        data = '<?xml version="1.0" encoding="US-ASCII"?>\n<plist>\n<string>\u00e9</string>\n</plist>'.encode('latin-1')
-        f.write(data)
-    try:
-        plistlib.loads(data, fmt=plistlib.FMT_XML)
-        expect = 'read'
-    except xml.parsers.expat.ExpatError as e:
-        expect = 'error:%d' % e.lineno
-    with open(folder + '/latin1-byte-in-ascii-on-line-3.expect', 'w') as f:
-        f.write(expect)
+    write_case(folder + '/latin1-byte-in-ascii-on-line-3',
+               '<?xml version="1.0" encoding="US-ASCII"?>\n<plist>\n<string>\u00e9</string>\n</plist>'.encode('latin-1'))
 
 
 main()
