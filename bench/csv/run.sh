@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CSV benchmarks: parse speed against Python's csv.reader, and CSV to binary
-# property list through corvane-convert against csv.DictReader + plistlib,
-# all in the same run. Usage: bash bench/csv/run.sh [BUILD_DIR]
+# property lists, JSON and XML through corvane-convert against csv.DictReader +
+# plistlib or json, all in the same run. Usage: bash bench/csv/run.sh [BUILD_DIR]
 # Figures are CPU seconds of the process (user + system), best of several
 # runs: the machine is shared, and CPU time is what both sides spend.
 set -euo pipefail
@@ -51,3 +51,11 @@ for name in ("one-column", "quoted-cell"):
     m, w, c = rows[name]
     print(f"{name}: {(m / c) / (mb / cpu):.2f} of the ordinary file's MB/s (cpu)")
 PY
+
+echo "== CSV to JSON and XML (wall and CPU seconds, best of 3; Python one run) =="
+for fmt in json xml1; do
+  read -r wall cpu < <(python3 "$here/measure.py" 3 bash -c 'rm -rf "$1"; "$2" --to "$4" --out "$1" "$3"' _ "$out/c" \
+    "$build/bin/corvane-convert" "$data/ordinary.csv" "$fmt")
+  read -r pwall pcpu < <(python3 "$here/measure.py" 1 python3 "$here/python_convert.py" "$data/ordinary.csv" "$out/p" "$fmt")
+  echo "ordinary.csv to $fmt: corvane-convert wall ${wall} s, cpu ${cpu} s; python DictReader + $([ "$fmt" = json ] && echo json || echo plistlib) wall ${pwall} s, cpu ${pcpu} s; ratio $(python3 -c "print(f'{$pcpu / $cpu:.1f}x (cpu), {$pwall / $wall:.1f}x (wall)')")"
+done

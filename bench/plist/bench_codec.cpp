@@ -95,5 +95,6 @@ int main(int argc, char **argv) {
     measureWithoutTree("binary->json", dir + "/full.bplist", repeats, Format::Json);
     measureWithoutTree("json->xml", dir + "/plain.json", repeats, Format::Xml);
     measureWithoutTree("json->binary", dir + "/plain.json", repeats, Format::Binary);
+    measureWithoutTree("xml->binary", dir + "/full.xml", repeats, Format::Binary);
     return 0;
 }

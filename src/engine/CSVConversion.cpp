@@ -2,6 +2,7 @@
 
 #include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVParser.h"
+#include "csv/CSVTextPlistWriter.h"
 #include "engine/CSVLogCategory.h"
 #include "engine/ExportFilenameRules.h"
 #include "engine/FileManagerCorvaneExtension.h"
@@ -101,6 +102,15 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
             // cells would cost more than the rest of the conversion.
             plist::Result<std::string> written =
                 csv::writeBinaryPlist(rows, records ? csv::CSVPlistShape::Records : csv::CSVPlistShape::Rows);
+            if (written.ok())
+                data = std::move(written).value();
+            else
+                serialiserError = written.error();
+        } else if (request.exportFormat == PlistFormatTypeXML || request.exportFormat == PlistFormatTypeJSON) {
+            // The text writers walk the parsed cells too.
+            plist::Result<std::string> written = csv::writeTextPlist(
+                rows, records ? csv::CSVPlistShape::Records : csv::CSVPlistShape::Rows,
+                request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json);
             if (written.ok())
                 data = std::move(written).value();
             else

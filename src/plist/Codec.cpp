@@ -1,7 +1,8 @@
 // Detection of the serialisation, and writing by format.
 //
 // Binary is known by its header. Other bytes are property-list text: XML
-// when the text starts with '<', OpenStep otherwise. JSON is tried only when
+// when the text starts with '<' (or is UTF-16 without a byte-order mark
+// that starts so), OpenStep otherwise. JSON is tried only when
 // the property-list readers reject the bytes, so a text that is both (such as
 // "{}") reads as OpenStep, and what JSON alone can hold ({"a":1}, [1,2])
 // reads as JSON. When every reader refuses, the error comes from the reader
@@ -15,6 +16,8 @@
 #include "JsonTree.h"
 #include "TextEncoding.h"
 #include "ValueTree.h"
+#include "XmlEncoding.h"
+#include "XmlTape.h"
 #include "XmlTextWriter.h"
 
 #include <new>
@@ -51,6 +54,16 @@ bool looksLikeOpenStepData(std::string_view text) {
     if (text.size() < 2) return false;
     const char c = text[1];
     return isSpace(c) || c == '>' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether read() takes bytes (`text` as UTF-8) for XML whether or not they
+// read: they start with '<' and cannot be OpenStep data, so if the XML
+// reader refuses them, so does the OpenStep reader, and the XML error is
+// the one reported.
+bool isXmlForSure(std::string_view bytes, std::string_view text) {
+    if (startsAsUnmarkedUtf16Xml(bytes)) return true;
+    const std::size_t first = skipSpace(text, 0);
+    return first < text.size() && text[first] == '<' && !looksLikeOpenStepData(text.substr(first));
 }
 
 // A tree written into sink as XML or JSON text.
@@ -98,7 +111,7 @@ Result<DetectedValue> read(std::string_view bytes) {
     const std::string_view text = decoded.value().text();
     const std::size_t first = skipSpace(text, 0);
 
-    if (first < text.size() && text[first] == '<') {
+    if ((first < text.size() && text[first] == '<') || startsAsUnmarkedUtf16Xml(bytes)) {
         auto xml = readXml(bytes);
         if (xml) return DetectedValue{std::move(xml).value(), Format::Xml};
         auto openStep = readOpenStep(bytes);
@@ -162,6 +175,10 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
                 return Error{"not enough memory to convert the JSON text"};
             }
         }
+        // XML into binary from its tape; into text the value tree is faster
+        // (the tape's interning serves only the binary writer).
+        if (format == Format::Binary && isXmlForSure(bytes, decoded.value().text()))
+            return convertXmlToBinary(bytes, sink, hooks);
     }
     if (hooks.beforeValueTree) hooks.beforeValueTree();
     auto read = plist::read(bytes);

@@ -77,17 +77,20 @@ std::optional<Error> convertBinaryToText(std::string_view binary, Format format,
 
 // What a conversion tells its caller on the way.
 struct ConversionHooks {
-    // Just before a value tree is built (from XML or OpenStep, or binary
-    // into binary): a chance to prepare the heap for it.
+    // Just before a value tree is built (from XML into text, from OpenStep,
+    // or binary into binary): a chance to prepare the heap for it.
     std::function<void()> beforeValueTree;
     // The input is not read again and may be freed (once a value tree is
-    // built, or JSON is read for binary output).
+    // built, or XML or JSON is read for binary output).
     std::function<void()> inputNoLongerNeeded;
+    // While XML is read for binary output: the input's first n bytes are not
+    // read again and their memory may be released (before inputNoLongerNeeded).
+    std::function<void(std::size_t n)> inputReadUpTo;
 };
 
 // Reads bytes in the serialisation read() detects and writes them in the
-// given format into sink, piece by piece. Binary into XML or JSON, and JSON
-// into any format, convert without a value tree; the rest reads a tree (see
+// given format into sink, piece by piece. Binary into XML or JSON, JSON into
+// any format, and XML into binary convert without a value tree; the rest reads a tree (see
 // ConversionHooks). The output and the errors are those of read() and
 // write(), except that a file with several faults may report another one
 // first. The sink may have received part of the output when this fails.

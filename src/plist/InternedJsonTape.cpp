@@ -44,7 +44,7 @@ void InternedJsonTape::finishReading() {
 void InternedJsonTape::open(EntryKind kind) {
     countValue();
     if (containers_.size() >= kMost32) throw std::bad_alloc();
-    open_.push_back({containers_.size(), kind == EntryKind::Array});
+    open_.push_back({containers_.size(), entries_.size(), kind == EntryKind::Array});
     add(kind, containers_.size());
     containers_.push_back({0, 0});
 }
@@ -68,11 +68,38 @@ void InternedJsonTape::real(double value) {
     add(EntryKind::Scalar, internBits(ScalarKind::Real, std::bit_cast<std::uint64_t>(value)));
 }
 
-std::uint64_t InternedJsonTape::internString(std::string_view text) {
-    if (text.size() > kMost32) throw std::bad_alloc();
+void InternedJsonTape::date(Date value) {
+    countValue();
+    add(EntryKind::Scalar, internBits(ScalarKind::Date, std::bit_cast<std::uint64_t>(value.secondsSinceReferenceDate)));
+}
+
+void InternedJsonTape::endObjectOrUid(std::string_view name) {
+    const Open closing = open_.back();
+    close();
+    if (closing.children == 0) return;
+    // The members, stepping over nested containers (all closed by now).
+    std::size_t last = 0;
+    for (std::size_t member = closing.entry + 1; member < entries_.size();) {
+        const std::uint64_t key = indexOf(entries_[member]);
+        if (scalarString(key) != name) return;
+        last = member + 1;
+        const EntryKind kind = kindOf(entries_[last]);
+        member = kind == EntryKind::Scalar ? last + 1 : containers_[indexOf(entries_[last])].end;
+    }
+    if (kindOf(entries_[last]) != EntryKind::Scalar) return;
+    const std::uint64_t value = indexOf(entries_[last]);
+    if (kinds_[value] != ScalarKind::Integer || bits_[value] > kMost32) return;  // negative: above 2^63 as bits
+    const std::uint64_t uid = bits_[value];
+    entries_.resize(closing.entry);
+    containers_.resize(closing.container);
+    add(EntryKind::Scalar, internBits(ScalarKind::Uid, uid));
+}
+
+std::uint64_t InternedJsonTape::internBytes(ScalarKind kind, std::string_view bytes) {
+    if (bytes.size() > kMost32) throw std::bad_alloc();
     return intern(
-        hashText(text), [&](std::uint64_t scalar) { return kinds_[scalar] == ScalarKind::String && scalarString(scalar) == text; },
-        ScalarKind::String, strings_.size(), text);
+        hashText(bytes), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && scalarString(scalar) == bytes; },
+        kind, strings_.size(), bytes);
 }
 
 std::uint64_t InternedJsonTape::internBits(ScalarKind kind, std::uint64_t bits) {
@@ -85,17 +112,13 @@ template <typename Equal>
 std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits,
                                        std::string_view text) {
     const std::size_t mask = table_.size() - 1;
-    // A slot keeps the hash's low half, which places it (the table holds
-    // fewer than 2^32 scalars, so it rarely has more places).
-    const std::uint64_t hashHalf = hash << 32;
-    std::size_t i = (hash & kMost32) & mask;
-    for (; table_[i] != 0; i = (i + 1) & mask) {
-        const std::uint64_t slot = table_[i];
-        if ((slot & ~kMost32) == hashHalf && equal((slot & kMost32) - 1)) return (slot & kMost32) - 1;
-    }
+    const auto tag = static_cast<std::uint32_t>(hash);
+    std::size_t i = tag & mask;
+    for (; table_[i] != 0; i = (i + 1) & mask)
+        if (tagOf(table_[i]) == tag && equal(scalarOf(table_[i]))) return scalarOf(table_[i]);
     const std::uint64_t scalar = kinds_.size();
     if (scalar >= kMost32 - 1) throw std::bad_alloc();
-    table_[i] = hashHalf | (scalar + 1);
+    table_[i] = std::uint64_t(tag) << 32 | (scalar + 1);
     kinds_.push_back(kind);
     bits_.push_back(bits);
     sizes_.push_back(static_cast<std::uint32_t>(text.size()));
@@ -109,7 +132,7 @@ void InternedJsonTape::growTable() {
     const std::size_t mask = larger.size() - 1;
     for (const std::uint64_t slot : table_) {
         if (slot == 0) continue;
-        std::size_t i = (slot >> 32) & mask;
+        std::size_t i = tagOf(slot) & mask;
         while (larger[i] != 0) i = (i + 1) & mask;
         larger[i] = slot;
     }

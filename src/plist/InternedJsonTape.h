@@ -1,6 +1,8 @@
 // A JSON document recorded for conversion to a binary property list: 8 bytes
 // a value and member name, with every distinct scalar stored once and named
 // by a number in the order it first appears. It is a JsonEventReader handler.
+// The XML reader records onto it too, with the scalars only property lists
+// have (dates, data, UIDs).
 //
 // Why not JsonTape: a binary property list stores each distinct scalar once,
 // so its writer must find equal scalars, which costs a hash table over the
@@ -24,7 +26,7 @@ class InternedJsonTape {
 public:
     // How a binary property list tells scalars apart: 1 and 1.0 are
     // different objects, so are integers that need 128 bits.
-    enum class ScalarKind : std::uint8_t { String, Integer, BigInteger, Real, Boolean };
+    enum class ScalarKind : std::uint8_t { String, Integer, BigInteger, Real, Boolean, Date, Data, Uid };
     enum class EntryKind : std::uint8_t { Array, Object, Key, Scalar };
 
     struct Container {
@@ -44,8 +46,10 @@ public:
 
     std::size_t scalarCount() const { return kinds_.size(); }
     ScalarKind scalarKind(std::uint64_t scalar) const { return kinds_[scalar]; }
-    // Integer, BigInteger (unsigned), Real, Boolean: the value's bits.
+    // Integer, BigInteger (unsigned), Real, Boolean, Date (seconds as a
+    // double), Uid: the value's bits.
     std::uint64_t scalarBits(std::uint64_t scalar) const { return bits_[scalar]; }
+    // A String's text or Data's bytes.
     std::string_view scalarString(std::uint64_t scalar) const {
         return std::string_view(strings_).substr(bits_[scalar], sizes_[scalar]);
     }
@@ -72,10 +76,21 @@ public:
         countValue();
         add(EntryKind::Scalar, internBits(ScalarKind::Boolean, value ? 1 : 0));
     }
+    // Property-list values beyond JSON.
+    void date(Date value);
+    void data(std::string_view bytes) {
+        countValue();
+        add(EntryKind::Scalar, internBytes(ScalarKind::Data, bytes));
+    }
+    // Ends an object; one that holds `name` alone (repeats folded, the last
+    // value kept) with an integer in 0..2^32-1 becomes that UID instead, as
+    // XML writes UIDs: <dict><key>CF$UID</key><integer>n</integer></dict>.
+    void endObjectOrUid(std::string_view name);
 
 private:
     struct Open {
         std::size_t container;
+        std::size_t entry;  // the container's own entry
         bool array;
         std::uint64_t children = 0;
     };
@@ -88,12 +103,18 @@ private:
     void close();
     void add(EntryKind kind, std::uint64_t index) { entries_.push_back(static_cast<std::uint64_t>(kind) | index << 2); }
 
-    std::uint64_t internString(std::string_view text);
+    std::uint64_t internString(std::string_view text) { return internBytes(ScalarKind::String, text); }
+    std::uint64_t internBytes(ScalarKind kind, std::string_view bytes);
     std::uint64_t internBits(ScalarKind kind, std::uint64_t bits);
     // The number of the scalar equal to the one described, or a new one
-    // (`text` is a string's, empty for other kinds).
+    // (`text` is a string's or data's bytes, empty for other kinds).
     template <typename Equal>
     std::uint64_t intern(std::uint64_t hash, Equal equal, ScalarKind kind, std::uint64_t bits, std::string_view text);
+    // A slot holds the low 32 bits of the scalar's hash above its number
+    // plus one: most probes that miss are told apart there, without reading
+    // the scalar, and growing needs no hashing again.
+    static std::uint32_t tagOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
+    static std::uint64_t scalarOf(std::uint64_t slot) { return (slot & 0xFFFFFFFFu) - 1; }
     void growTable();
 
     std::vector<std::uint64_t> entries_;
@@ -104,9 +125,7 @@ private:
     std::vector<std::uint64_t> bits_;   // a string's place in strings_, or the value's bits
     std::vector<std::uint32_t> sizes_;  // a string's bytes
     std::string strings_;
-    // Open addressing: a slot holds a scalar's number plus one (0: empty) in
-    // its low half and the low half of its hash above, so that growing needs
-    // no hashing again and a probe compares a scalar only when hashes match.
+    // Open addressing over the scalars' hash tags and numbers (0: empty).
     std::vector<std::uint64_t> table_;
 };
 

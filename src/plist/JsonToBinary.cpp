@@ -20,6 +20,7 @@
 #include "TextPosition.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <new>
@@ -52,7 +53,7 @@ public:
         out_ = &out;
         out.room(kHeaderSize);
         out.advanceTo(putMagic(out.cursor()));
-        emitContainer(0, 0);
+        emitChild(0, 0);  // an XML root may be a scalar
         if (out.written() != tableOffset || nextObject_ != layout_.objectCount)
             throw WriteFailure{Error{"internal error: the binary writer's two passes disagree"}};
         for (std::size_t done = 0; done < offsets_.size();) {
@@ -139,8 +140,11 @@ private:
         case Tape::ScalarKind::Integer:
             return static_cast<std::int64_t>(bits) < 0 ? 9 : 1 + widthFor(bits);
         case Tape::ScalarKind::BigInteger: return 17;
-        case Tape::ScalarKind::Real: return 9;
+        case Tape::ScalarKind::Real:
+        case Tape::ScalarKind::Date: return 9;
         case Tape::ScalarKind::Boolean: return 1;
+        case Tape::ScalarKind::Data: return markerSize(tape_.scalarString(scalar).size()) + tape_.scalarString(scalar).size();
+        case Tape::ScalarKind::Uid: return 1 + widthFor(bits);
         }
         return 0;
     }
@@ -268,6 +272,19 @@ private:
         }
         case Tape::ScalarKind::Real: advance(putBigEndian(putByte(reserve(9), kDouble), bits, 8)); return;
         case Tape::ScalarKind::Boolean: advance(putByte(reserve(1), bits ? kTrue : kFalse)); return;
+        case Tape::ScalarKind::Date: advance(putBigEndian(putByte(reserve(9), kDateMarker), bits, 8)); return;
+        case Tape::ScalarKind::Data: {
+            const std::string_view bytes = tape_.scalarString(scalar);
+            char *w = putMarker(reserve(static_cast<std::size_t>(scalarSize(scalar))), kData, bytes.size());
+            std::memcpy(w, bytes.data(), bytes.size());
+            advance(w + bytes.size());
+            return;
+        }
+        case Tape::ScalarKind::Uid: {
+            const unsigned width = widthFor(bits);
+            advance(putBigEndian(putByte(reserve(5), (kUid << 4) | (width - 1)), bits, width));
+            return;
+        }
         }
     }
 
@@ -289,6 +306,19 @@ private:
 
 }  // namespace
 
+std::optional<Error> writeTapeAsBinary(const InternedJsonTape &tape, const ChunkSink &sink) {
+    try {
+        TapeBinaryWriter(tape).write(sink);
+        return std::nullopt;
+    } catch (WriteFailure &failure) {
+        return std::move(failure.error);
+    } catch (const SinkRefused &) {
+        return Error{"the output could not be written"};
+    } catch (const std::bad_alloc &) {
+        return Error{"not enough memory to write the binary property list"};
+    }
+}
+
 std::optional<Error> convertJsonToBinary(std::string_view text, const ChunkSink &sink,
                                          const std::function<void()> &textNoLongerNeeded) {
     try {
@@ -297,13 +327,8 @@ std::optional<Error> convertJsonToBinary(std::string_view text, const ChunkSink 
             return Error::atLine(std::move(problem->message), lineNumberAt(text, problem->offset));
         tape.finishReading();
         if (textNoLongerNeeded) textNoLongerNeeded();
-        TapeBinaryWriter(tape).write(sink);
-        return std::nullopt;
-    } catch (WriteFailure &failure) {
-        return std::move(failure.error);
-    } catch (const SinkRefused &) {
-        return Error{"the output could not be written"};
-    } catch (const std::bad_alloc &) {
+        return writeTapeAsBinary(tape, sink);
+    } catch (const std::bad_alloc &) {  // while reading; the writer reports its own failures
         return Error{"not enough memory to write the binary property list"};
     }
 }

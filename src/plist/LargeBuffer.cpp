@@ -26,6 +26,16 @@ void adviseHugePages([[maybe_unused]] const void *p, [[maybe_unused]] std::size_
 #endif
 }
 
+void releasePages([[maybe_unused]] void *p, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_DONTNEED
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#endif
+}
+
 void *allocateLarge(std::size_t bytes) {
     void *p = nullptr;
     if (bytes >= kHugePage) {

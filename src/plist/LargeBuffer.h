@@ -23,6 +23,11 @@ namespace corvane::plist {
 // everything works the same. The CSV reader uses it for the blocks it fills.
 void adviseHugePages(const void *p, std::size_t bytes);
 
+// Gives the whole pages inside [p, p + bytes) back to the system: memory no
+// longer read (what a reader has passed) stops counting. Their contents are
+// lost; the memory stays allocated and reads as zeros if touched again.
+void releasePages(void *p, std::size_t bytes);
+
 // Memory for `bytes`, aligned for huge pages when it is large; free with std::free.
 void *allocateLarge(std::size_t bytes);
 

@@ -1,26 +1,31 @@
 #include "TextEncoding.h"
 
-#include "TextPosition.h"
 #include "Utf8.h"
 
 namespace corvane::plist {
 
-static Result<Utf8Text> fromUtf16(std::string_view bytes, bool bigEndian) {
+Result<Utf8Text> fromUtf16(std::string_view bytes, bool bigEndian) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     bool ok = true;
+    std::size_t badUnit = bytes.size() / 2;  // an odd last byte: the error is at the end
     if (bigEndian) {
-        ok = utf8::fromUtf16BigEndian(bytes, out);
+        ok = utf8::fromUtf16BigEndian(bytes, out, &badUnit);
     } else {
         std::u16string units(bytes.size() / 2, u'\0');
         for (std::size_t i = 0; i < units.size(); ++i)
             units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-        ok = bytes.size() % 2 == 0 && utf8::fromUtf16(units, out);
+        ok = utf8::fromUtf16(units, out, &badUnit) && bytes.size() % 2 == 0;
     }
-    // On failure `out` holds the text converted so far, which names the line.
-    if (!ok) return Error::atLine("invalid UTF-16 text (an unpaired surrogate or an odd number of bytes)",
-                                  lineNumberAt(out, out.size()));
+    if (!ok) {
+        // The line is counted in the UTF-16 units before the bad one.
+        std::size_t line = 1;
+        const char newline[2] = {bigEndian ? '\0' : '\n', bigEndian ? '\n' : '\0'};
+        for (std::size_t i = 0; i < badUnit && 2 * i + 1 < bytes.size(); ++i)
+            if (bytes[2 * i] == newline[0] && bytes[2 * i + 1] == newline[1]) ++line;
+        return Error::atLine("invalid UTF-16 text (an unpaired surrogate or an odd number of bytes)", line);
+    }
     return Utf8Text::own(std::move(out));
 }
 

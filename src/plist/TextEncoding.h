@@ -33,4 +33,8 @@ private:
 // where conversion stopped). UTF-8 itself is validated later, by the reader.
 Result<Utf8Text> toUtf8Text(std::string_view bytes);
 
+// UTF-16 bytes without a byte-order mark converted to UTF-8, failing as
+// toUtf8Text does.
+Result<Utf8Text> fromUtf16(std::string_view bytes, bool bigEndian);
+
 }  // namespace corvane::plist

@@ -11,9 +11,10 @@
 //   ignored, duplicates refused), the five predefined entities and numeric
 //   references to Unicode scalar values, CDATA, comments ("--" refused
 //   inside), processing instructions, and the XML declaration first if at all.
-// - UTF-8 only (a UTF-8 byte-order mark is skipped). UTF-16 input and any
-//   declared encoding but UTF-8 are refused with a message saying so; the
-//   whole input is validated as UTF-8 before anything else.
+// - UTF-8 (a UTF-8 byte-order mark is skipped), or UTF-16, ISO-8859-1 or
+//   US-ASCII converted to UTF-8 beforehand (see XmlEncoding.h). A declared
+//   encoding must agree with the bytes; any other is refused with a message
+//   saying so. The whole text is validated as UTF-8 before anything else.
 // - The DOCTYPE is skipped, never processed: an internal subset that
 //   declares an entity or refers to a parameter entity fails the file, and
 //   external DTDs are never fetched, so only the five predefined entities
@@ -32,8 +33,11 @@
 //   depth 1); scalars inside the deepest containers are fine.
 #include "Base64.h"
 #include "Codec.h"
+#include "InternedJsonTape.h"
 #include "IsoDate.h"
 #include "Utf8.h"
+#include "XmlEncoding.h"
+#include "XmlTape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +45,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <locale.h>
@@ -274,17 +279,38 @@ struct StartTag {
 
 class XmlReader {
 public:
-    explicit XmlReader(std::string_view bytes)
-        : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()),
+    // `text` is UTF-8 without a byte-order mark, found in `encoding`.
+    XmlReader(std::string_view text, XmlEncoding encoding)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), encoding_(encoding),
           arrays_(std::size_t(kMaxDepth) + 1), dicts_(std::size_t(kMaxDepth) + 1) {}
 
-    Result<Value> read();
+    template <typename Out>
+    std::optional<Error> readInto(Out &root);
+    // Onto a tape, the reader may let the caller release the input behind
+    // it: `readUpTo` hears the bytes passed (counted from `inputOffset`,
+    // where the text starts in the input) every few megabytes. Only for
+    // text that is the input itself, not a converted copy.
+    void releaseInputBehind(const std::function<void(std::size_t)> &readUpTo, std::size_t inputOffset) {
+        readUpTo_ = readUpTo ? &readUpTo : nullptr;
+        inputOffset_ = inputOffset;
+    }
 
 private:
+    static constexpr std::size_t kReleaseStep = std::size_t(4) << 20;
+
+    // After a value: the text before p_ is never read again (errors come
+    // later in the text), so its lines are counted and the caller hears.
+    void passed() {
+        if (!readUpTo_ || std::size_t(p_ - linesCountedTo_) < kReleaseStep) return;
+        linesBefore_ += std::size_t(std::count(linesCountedTo_, p_, '\n'));
+        linesCountedTo_ = p_;
+        (*readUpTo_)(inputOffset_ + std::size_t(p_ - begin_));
+    }
+
     // Records the first error; every caller then unwinds by returning false.
     bool fail(const char *at, std::string message) {
         if (!error_) {
-            const auto line = 1 + std::size_t(std::count(begin_, std::min(at, end_), '\n'));
+            const auto line = 1 + linesBefore_ + std::size_t(std::count(linesCountedTo_, std::min(at, end_), '\n'));
             error_ = Error::atLine(std::move(message), line);
         }
         return false;
@@ -320,16 +346,29 @@ private:
     bool readEndTag(std::string_view name);
     bool readText(const StartTag &tag, std::string_view &text);
 
-    bool readPlist(const StartTag &tag, Value &out);
-    bool readValue(const StartTag &tag, int depth, Value &out);
+    bool readMember(std::string_view &key, StartTag &valueTag);
+
+    // Into a Value, or onto a tape.
+    template <typename Out>
+    bool readPlist(const StartTag &tag, Out &out);
+    template <typename Out>
+    bool readValue(const StartTag &tag, int depth, Out &out);
     bool readArray(const StartTag &tag, int depth, Value &out);
     bool readDictionary(const StartTag &tag, int depth, Value &out);
     bool readScalar(const StartTag &tag, Value &out);
+    bool readArray(const StartTag &tag, int depth, InternedJsonTape &tape);
+    bool readDictionary(const StartTag &tag, int depth, InternedJsonTape &tape);
+    bool readScalar(const StartTag &tag, InternedJsonTape &tape);
 
     const char *const begin_;
     const char *p_;
     const char *const end_;
+    const XmlEncoding encoding_;
     std::optional<Error> error_;
+    const std::function<void(std::size_t)> *readUpTo_ = nullptr;
+    std::size_t inputOffset_ = 0;
+    const char *linesCountedTo_ = begin_;  // the newlines before it are linesBefore_
+    std::size_t linesBefore_ = 0;
     std::string text_;       // character data that needed resolving
     std::string attribute_;  // an attribute value, read only to check it
     std::vector<std::string_view> attributeNames_;
@@ -339,17 +378,17 @@ private:
     std::vector<std::size_t> keyOrder_;  // scratch for mergeRepeatedKeys
 };
 
-Result<Value> XmlReader::read() {
+// Reads the document into `root`: a Value, or a tape.
+template <typename Out>
+std::optional<Error> XmlReader::readInto(Out &root) {
     const std::string_view all(begin_, std::size_t(end_ - begin_));
-    if (all.size() >= 2 && ((all[0] == '\xFF' && all[1] == '\xFE') || (all[0] == '\xFE' && all[1] == '\xFF')))
-        return Error::atLine("the file is UTF-16 text; only UTF-8 XML property lists can be read", 1);
     if (const std::size_t bad = utf8::findInvalid(all); bad != utf8::npos) {
-        fail(begin_ + bad, "invalid UTF-8 at byte " + std::to_string(bad));
-        return *error_;
+        // Only UTF-8 files can get here with bad bytes; count the mark too.
+        const std::size_t markSize = encoding_ == XmlEncoding::Utf8WithMark ? 3 : 0;
+        fail(begin_ + bad, "invalid UTF-8 at byte " + std::to_string(bad + markSize));
+        return error_;
     }
-    if (at("\xEF\xBB\xBF")) p_ += 3;
 
-    Value root;
     bool doctypeAllowed = true;
     const bool ok = [&] {
         if (at("<?xml") && std::size_t(end_ - p_) > 5 && (isSpace(p_[5]) || p_[5] == '?'))
@@ -364,8 +403,8 @@ Result<Value> XmlReader::read() {
         if (p_ != end_) return fail(p_, "more than one root element; a property list holds exactly one");
         return true;
     }();
-    if (!ok) return *error_;
-    return root;
+    if (!ok) return error_;
+    return std::nullopt;
 }
 
 // <?xml version="1.x" encoding="UTF-8" standalone="yes"?>, in that order,
@@ -392,9 +431,16 @@ bool XmlReader::readXmlDeclaration() {
                 return fail(nameAt, "unsupported XML version " + quoted(value));
             next = Encoding;
         } else if (name == "encoding" && next == Encoding) {
-            if (!equalsIgnoringAsciiCase(value, "UTF-8"))
+            switch (checkDeclaredEncoding(encoding_, value)) {
+            case DeclaredEncoding::Fits: break;
+            case DeclaredEncoding::Contradicts:
+                return fail(nameAt, "the file declares the encoding " + quoted(value) + " but its text is " +
+                                        std::string(describeXmlEncoding(encoding_)));
+            case DeclaredEncoding::Unsupported:
                 return fail(nameAt, "the file declares the encoding " + quoted(value) +
-                                        "; only UTF-8 XML property lists can be read");
+                                        "; only UTF-8, UTF-16, ISO-8859-1 and US-ASCII XML property lists "
+                                        "can be read");
+            }
             next = Standalone;
         } else if (name == "standalone" && (next == Encoding || next == Standalone)) {
             if (value != "yes" && value != "no") return fail(nameAt, "malformed XML declaration");
@@ -728,7 +774,8 @@ bool XmlReader::readText(const StartTag &tag, std::string_view &text) {
     return readEndTag(tag.name);
 }
 
-bool XmlReader::readPlist(const StartTag &tag, Value &out) {
+template <typename Out>
+bool XmlReader::readPlist(const StartTag &tag, Out &out) {
     if (tag.empty) return fail(tag.at, "<plist> holds no value");
     if (!skipInsideContainer("plist")) return false;
     if (at("</")) return fail(p_, "<plist> holds no value");
@@ -739,7 +786,8 @@ bool XmlReader::readPlist(const StartTag &tag, Value &out) {
     return readEndTag("plist");
 }
 
-bool XmlReader::readValue(const StartTag &tag, int depth, Value &out) {
+template <typename Out>
+bool XmlReader::readValue(const StartTag &tag, int depth, Out &out) {
     switch (tag.tag) {
     case Tag::Dict:
     case Tag::Array:
@@ -790,20 +838,10 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
     for (;;) {
         if (!skipInsideContainer("dict")) return false;
         if (at("</")) break;
-        StartTag keyTag;
-        if (!readStartTag(keyTag)) return false;
-        if (keyTag.tag != Tag::Key)
-            return fail(keyTag.at, element(keyTag.name) + " where a <key> was expected inside <dict>");
         std::string_view keyText;
-        if (!readText(keyTag, keyText)) return false;
-        std::string key(keyText);
-
-        if (!skipInsideContainer("dict")) return false;
         StartTag valueTag;
-        if (at("</") || !readStartTag(valueTag) || valueTag.tag == Tag::Key) {
-            if (error_) return false;
-            return fail(valueTag.at ? valueTag.at : p_, "the key " + quoted(key) + " has no value");
-        }
+        if (!readMember(keyText, valueTag)) return false;
+        std::string key(keyText);
         Value *slot;
         if (const std::size_t existing = entries.size() <= kScanLimit ? findKey(entries, key) : entries.size();
             existing != entries.size()) {
@@ -836,6 +874,80 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
     for (auto &[key, value] : entries) dictionary.appendUnchecked(std::move(key), std::move(value));
     entries.clear();
     out = std::move(dictionary);
+    return true;
+}
+
+// <key>name</key> and its value's start tag, inside a <dict>. `key` is
+// valid until the next text is read.
+bool XmlReader::readMember(std::string_view &key, StartTag &valueTag) {
+    StartTag keyTag;
+    if (!readStartTag(keyTag)) return false;
+    if (keyTag.tag != Tag::Key)
+        return fail(keyTag.at, element(keyTag.name) + " where a <key> was expected inside <dict>");
+    if (!readText(keyTag, key)) return false;
+    if (!skipInsideContainer("dict")) return false;
+    if (at("</") || !readStartTag(valueTag) || valueTag.tag == Tag::Key) {
+        if (error_) return false;
+        return fail(valueTag.at ? valueTag.at : p_, "the key " + quoted(key) + " has no value");
+    }
+    return true;
+}
+
+// --- Onto a tape: the same reading, each value recorded as it is read ---------
+
+bool XmlReader::readArray(const StartTag &tag, int depth, InternedJsonTape &tape) {
+    tape.beginArray();
+    if (!tag.empty) {
+        for (;;) {
+            if (!skipInsideContainer("array")) return false;
+            if (at("</")) break;
+            StartTag child;
+            if (!readStartTag(child) || !readValue(child, depth + 1, tape)) return false;
+            passed();
+        }
+        if (!readEndTag("array")) return false;
+    }
+    tape.endArray();
+    return true;
+}
+
+// Repeated keys stay on the tape; its readers fold them as readDictionary does.
+bool XmlReader::readDictionary(const StartTag &tag, int depth, InternedJsonTape &tape) {
+    tape.beginObject();
+    if (!tag.empty) {
+        for (;;) {
+            if (!skipInsideContainer("dict")) return false;
+            if (at("</")) break;
+            std::string_view key;
+            StartTag valueTag;
+            if (!readMember(key, valueTag)) return false;
+            tape.key(key);
+            if (!readValue(valueTag, depth + 1, tape)) return false;
+            passed();
+        }
+        if (!readEndTag("dict")) return false;
+    }
+    tape.endObjectOrUid("CF$UID");
+    return true;
+}
+
+bool XmlReader::readScalar(const StartTag &tag, InternedJsonTape &tape) {
+    if (tag.tag == Tag::String) {
+        std::string_view text;
+        if (!readText(tag, text)) return false;
+        tape.string(text);
+        return true;
+    }
+    Value value;
+    if (!readScalar(tag, value)) return false;
+    switch (value.type()) {
+    case Type::Integer: tape.integer(value.integer()); break;
+    case Type::Real: tape.real(value.real()); break;
+    case Type::Boolean: tape.boolean(value.boolean()); break;
+    case Type::Date: tape.date(value.date()); break;
+    case Type::Data: tape.data(value.data().bytes); break;
+    default: break;  // strings are read above; containers never come here
+    }
     return true;
 }
 
@@ -900,6 +1012,29 @@ bool XmlReader::readScalar(const StartTag &tag, Value &out) {
 
 }  // namespace
 
-Result<Value> readXml(std::string_view bytes) { return XmlReader(bytes).read(); }
+Result<Value> readXml(std::string_view bytes) {
+    auto text = xmlTextAsUtf8(bytes);
+    if (!text) return text.error();
+    Value root;
+    if (auto error = XmlReader(text.value().utf8.text(), text.value().encoding).readInto(root)) return *error;
+    return root;
+}
+
+std::optional<Error> readXmlOnto(InternedJsonTape &tape, std::string_view bytes,
+                                 const std::function<void(std::size_t)> &readUpTo) {
+    auto text = xmlTextAsUtf8(bytes);
+    if (!text) return text.error();
+    const XmlEncoding encoding = text.value().encoding;
+    XmlReader reader(text.value().utf8.text(), encoding);
+    switch (encoding) {
+    case XmlEncoding::Utf8:
+    case XmlEncoding::Ascii: reader.releaseInputBehind(readUpTo, 0); break;
+    case XmlEncoding::Utf8WithMark: reader.releaseInputBehind(readUpTo, 3); break;
+    default:  // a converted copy: the input itself is read no more
+        if (readUpTo) readUpTo(bytes.size());
+        break;
+    }
+    return reader.readInto(tape);
+}
 
 }  // namespace corvane::plist

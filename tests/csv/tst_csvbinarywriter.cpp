@@ -1,8 +1,9 @@
-// The direct binary writer for parsed CSV gives, byte for byte, what the
-// codec's writer gives for the value tree of the same rows (that writer's
-// output is checked against plistlib elsewhere).
+// The direct writers for parsed CSV (binary, and XML and JSON text) give,
+// byte for byte, what the codec's writers give for the value tree of the
+// same rows (those writers' output is checked against plistlib elsewhere).
 #include "CSVTestSupport.h"
 #include "csv/CSVBinaryPlistWriter.h"
+#include "csv/CSVTextPlistWriter.h"
 #include "plist/Codec.h"
 #include "plist/Hashing.h"
 
@@ -31,37 +32,42 @@ QByteArray bytes(const plist::Result<std::string> &written) {
     return QByteArray(written.value().data(), qsizetype(written.value().size()));
 }
 
+// Rows of every shape the writers meet.
+void addRows() {
+    QTest::addColumn<CSVRows>("rows");
+    QTest::newRow("no rows") << CSVRows{};
+    QTest::newRow("one row") << CSVRows{{"a", "b"}};
+    QTest::newRow("records") << CSVRows{{"item", "count"}, {"pen", "31"}, {"cup", "42"}};
+    QTest::newRow("short and long rows")
+        << CSVRows{{"item", "count"}, {"pen"}, {"a", "1", "x"}, {}, {"b", "2"}};
+    QTest::newRow("repeated header cells")
+        << CSVRows{{"a", "b", "a", "b"}, {"1", "2", "3", "4"}, {"1", "2", "3"}, {"1"}, {"1", "2", "3", "4", "5"}};
+    QTest::newRow("a key first reached by a later record") << CSVRows{{"a", "b", "c"}, {"1"}, {"1", "2", "3"}};
+    QTest::newRow("empty cells and empty header")
+        << CSVRows{{"", "b"}, {"", ""}, {"", "", ""}};
+    QTest::newRow("empty header row") << CSVRows{{}, {}, {"x"}};
+    QTest::newRow("cells equal to keys and to each other")
+        << CSVRows{{"item", "count"}, {"count", "item"}, {"x", "x"}, {"item", "item"}};
+    QTest::newRow("non-ASCII, long strings, long rows")
+        << CSVRows{{"café", "東京", "😀", "a key longer than fifteen", "e", "f", "g", "h", "i", "j", "k", "l",
+                    "m", "n", "o", "p"},
+                   {"naïve", "Ελλάδα Ελλάδα Ελλάδα", "😀😀😀😀😀😀😀😀", "café", "", "6", "7", "8", "9", "10", "11",
+                    "12", "13", "14", "15", "16"},
+                   {"café"}};
+    // Enough objects for two-byte references and offsets, then for four.
+    QTest::newRow("hundreds of objects") << generated(120, 4, 300, "v");
+    QTest::newRow("a hundred thousand objects") << generated(20000, 6, 100000, "value number ");
+    QTest::newRow("few values repeated") << generated(3000, 5, 7, "");
+    QTest::newRow("text to escape, keys out of UTF-16 order")
+        << CSVRows{{"b&", "\uff5e", "😀", "<a>"}, {"x & y", "<tag>", "\"q\" 'a'\n\tz", "]]>"}, {"\r\n", "\\"}};
+}
+
 }  // namespace
 
 class TestCSVBinaryWriter : public QObject {
     Q_OBJECT
 private slots:
-    void sameBytesAsTheTreeWriter_data() {
-        QTest::addColumn<CSVRows>("rows");
-        QTest::newRow("no rows") << CSVRows{};
-        QTest::newRow("one row") << CSVRows{{"a", "b"}};
-        QTest::newRow("records") << CSVRows{{"item", "count"}, {"pen", "31"}, {"cup", "42"}};
-        QTest::newRow("short and long rows")
-            << CSVRows{{"item", "count"}, {"pen"}, {"a", "1", "x"}, {}, {"b", "2"}};
-        QTest::newRow("repeated header cells")
-            << CSVRows{{"a", "b", "a", "b"}, {"1", "2", "3", "4"}, {"1", "2", "3"}, {"1"}, {"1", "2", "3", "4", "5"}};
-        QTest::newRow("a key first reached by a later record") << CSVRows{{"a", "b", "c"}, {"1"}, {"1", "2", "3"}};
-        QTest::newRow("empty cells and empty header")
-            << CSVRows{{"", "b"}, {"", ""}, {"", "", ""}};
-        QTest::newRow("empty header row") << CSVRows{{}, {}, {"x"}};
-        QTest::newRow("cells equal to keys and to each other")
-            << CSVRows{{"item", "count"}, {"count", "item"}, {"x", "x"}, {"item", "item"}};
-        QTest::newRow("non-ASCII, long strings, long rows")
-            << CSVRows{{"café", "東京", "😀", "a key longer than fifteen", "e", "f", "g", "h", "i", "j", "k", "l",
-                        "m", "n", "o", "p"},
-                       {"naïve", "Ελλάδα Ελλάδα Ελλάδα", "😀😀😀😀😀😀😀😀", "café", "", "6", "7", "8", "9", "10", "11",
-                        "12", "13", "14", "15", "16"},
-                       {"café"}};
-        // Enough objects for two-byte references and offsets, then for four.
-        QTest::newRow("hundreds of objects") << generated(120, 4, 300, "v");
-        QTest::newRow("a hundred thousand objects") << generated(20000, 6, 100000, "value number ");
-        QTest::newRow("few values repeated") << generated(3000, 5, 7, "");
-    }
+    void sameBytesAsTheTreeWriter_data() { addRows(); }
     void sameBytesAsTheTreeWriter() {
         QFETCH(CSVRows, rows);
         const QByteArray records = bytes(writeBinaryPlist(rows, CSVPlistShape::Records));
@@ -90,8 +96,30 @@ private slots:
         }
     }
 
+    void sameTextAsTheTreeWriters_data() { addRows(); }
+    void sameTextAsTheTreeWriters() {
+        QFETCH(CSVRows, rows);
+        const plist::JsonOptions compact{false, false};
+        const plist::Value records = CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows);
+        const plist::Value asRows = CSVParser::propertyListFromRows(rows);
+        QCOMPARE(bytes(writeTextPlist(rows, CSVPlistShape::Records, plist::Format::Xml)), bytes(plist::writeXml(records)));
+        QCOMPARE(bytes(writeTextPlist(rows, CSVPlistShape::Rows, plist::Format::Xml)), bytes(plist::writeXml(asRows)));
+        QCOMPARE(bytes(writeTextPlist(rows, CSVPlistShape::Records, plist::Format::Json)),
+                 bytes(plist::writeJson(records, compact)));
+        QCOMPARE(bytes(writeTextPlist(rows, CSVPlistShape::Rows, plist::Format::Json)),
+                 bytes(plist::writeJson(asRows, compact)));
+    }
+
     // A cell that is not UTF-8 (the reader never makes one) fails the write
-    // instead of becoming a malformed file.
+    // instead of becoming a malformed file, with the tree writers' message.
+    void invalidTextFailsAsTheTreeWritersFail() {
+        const CSVRows rows{{"a"}, {"ok"}, {"\xC3("}};
+        const plist::Value records = CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows);
+        QCOMPARE(bytes(writeTextPlist(rows, CSVPlistShape::Records, plist::Format::Xml)), bytes(plist::writeXml(records)));
+        QCOMPARE(bytes(writeTextPlist(rows, CSVPlistShape::Records, plist::Format::Json)),
+                 bytes(plist::writeJson(records, {})));
+    }
+
     void invalidTextFails() {
         const CSVRows rows{{"a"}, {"ok"}, {"\xC3("}};
         const auto written = writeBinaryPlist(rows, CSVPlistShape::Records);

@@ -1,7 +1,7 @@
 // convert() must give what read() and write() give, byte for byte or with
-// the same error, whichever path it takes: JSON converted from its tape and
-// binary converted to text without a value tree, everything else through a
-// tree built between the caller's hooks.
+// the same error, whichever path it takes: JSON, and XML into binary,
+// converted from their tapes, binary converted to text without a value tree,
+// everything else through a tree built between the caller's hooks.
 #include "ConversionTestSupport.h"
 #include "ValueTestSupport.h"
 #include "plist/Codec.h"
@@ -48,6 +48,18 @@ private slots:
         }
     }
 
+    // Every kind of value, with scalars shared across the document, written
+    // as XML and converted back into every format.
+    void generatedXmlConvertsLikeTheTree() {
+        RandomValues values(57, ValueKinds{});
+        for (int n = 0; n < 200; ++n) {
+            const Value value = values.root(6);
+            const auto text = writeXml(value);
+            QVERIFY(text.ok());
+            checkAgreesWithTree(text.value(), "value " + std::to_string(n));
+        }
+    }
+
     void inputs_data() {
         QTest::addColumn<QByteArray>("input");
         const auto row = [](const char *name, std::string bytes) {
@@ -80,6 +92,49 @@ private slots:
         row("OpenStep that is also JSON", "{}");
         row("OpenStep dictionary", "{ a = (1, \"b\"); }");
         row("XML", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer></dict></plist>");
+        // XML: what the tape must settle as the tree reader does.
+        const auto xml = [](const std::string &body) { return "<plist version=\"1.0\">" + body + "</plist>"; };
+        row("XML repeated key takes the last value in the first place",
+            xml("<dict><key>a</key><integer>1</integer><key>b</key><true/><key>a</key><array><string>x</string></array></dict>"));
+        {
+            std::string wide = "<dict>";
+            for (int i = 0; i < 40; ++i)
+                wide += "<key>k" + std::to_string(i % 25) + "</key><integer>" + std::to_string(i) + "</integer>";
+            row("XML repeats in a dictionary of many keys", xml(wide + "</dict>"));
+        }
+        row("XML shared scalars of different kinds",
+            xml("<array><string>1</string><integer>1</integer><real>1</real><data>MQ==</data><true/><integer>1</integer>"
+                "<date>2001-01-01T00:00:00Z</date><real>0</real><integer>0</integer><false/><data>MQ==</data>"
+                "<string>1</string><dict><key>1</key><string>1</string></dict></array>"));
+        row("XML UIDs", xml("<array><dict><key>CF$UID</key><integer>0</integer></dict>"
+                            "<dict><key>CF$UID</key><integer>4294967295</integer></dict>"
+                            "<dict><key>CF$UID</key><integer>0</integer></dict><integer>0</integer></array>"));
+        row("XML UID dictionaries that stay dictionaries",
+            xml("<array><dict><key>CF$UID</key><integer>4294967296</integer></dict>"
+                "<dict><key>CF$UID</key><integer>-1</integer></dict><dict><key>CF$UID</key><string>1</string></dict>"
+                "<dict><key>CF$UID</key><integer>1</integer><key>x</key><true/></dict><dict/></array>"));
+        row("XML UID after repeated CF$UID keys",
+            xml("<array><dict><key>CF$UID</key><array><dict/></array><key>CF$UID</key><integer>7</integer></dict>"
+                "<dict><key>CF$UID</key><integer>7</integer><key>CF$UID</key><dict/></dict><string>after</string></array>"));
+        row("XML dates and data into JSON", xml("<dict><key>b</key><data>AAE=</data><key>a</key><date>2020-02-02T00:00:00Z</date></dict>"));
+        row("XML UID into JSON", xml("<dict><key>u</key><dict><key>CF$UID</key><integer>3</integer></dict></dict>"));
+        row("XML scalar root", xml("<string>alone</string>"));
+        row("XML non-finite reals", xml("<array><real>nan</real><real>-inf</real><real>-0.0</real></array>"));
+        {
+            std::string deep, deeper;
+            for (int i = 0; i < 512; ++i) deep += "<array>";
+            for (int i = 0; i < 512; ++i) deep += "</array>";
+            for (int i = 0; i < 513; ++i) deeper += "<array>\n";
+            for (int i = 0; i < 513; ++i) deeper += "</array>";
+            row("XML 512 levels deep", xml(deep));
+            row("XML 513 levels deep", xml(deeper));
+        }
+        row("XML mismatched tag on line 3", "<plist>\n<array>\n<string>x</integer></array></plist>");
+        row("XML key without a value", "<plist><dict>\n<key>a</key>\n</dict></plist>");
+        row("XML in UTF-16", std::string("\xFF\xFE<\0p\0l\0i\0s\0t\0>\0<\0t\0r\0u\0e\0/\0>\0<\0/\0p\0l\0i\0s\0t\0>\0", 36));
+        row("XML in unmarked UTF-16 big-endian", std::string("\0<\0t\0r\0u\0e\0/\0>", 14));
+        row("XML in ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><array><string>caf\xE9</string></array>");
+        row("OpenStep data", "<0fbd 77>");
         row("binary", writeBinary(Value(Array{Value("x"), Value::integer(7)})).value());
         row("empty", "");
     }
@@ -102,6 +157,7 @@ private slots:
         QTest::newRow("binary to JSON") << binary << int(Format::Json) << false << false;
         QTest::newRow("binary to binary") << binary << int(Format::Binary) << true << true;
         QTest::newRow("XML to JSON") << QByteArray("<plist><array/></plist>") << int(Format::Json) << true << true;
+        QTest::newRow("XML to binary") << QByteArray("<plist><array/></plist>") << int(Format::Binary) << false << true;
         QTest::newRow("OpenStep to XML") << QByteArray("{}") << int(Format::Xml) << true << true;
     }
     void hooks() {
@@ -128,6 +184,57 @@ private slots:
         QCOMPARE(before, treeBuilt ? 1 : 0);
         QCOMPARE(freed, inputFreedEarly ? 1 : 0);
         QCOMPARE(freedBeforeOutput, inputFreedEarly);
+    }
+
+    // XML into binary lets the caller release the input behind the reader.
+    // Here the released bytes are overwritten: if the reader looked at them
+    // again, the output or an error's line would differ from the tree's.
+    void releasedXmlIsNotReadAgain_data() {
+        QTest::addColumn<QByteArray>("input");
+        std::string records = "<plist version=\"1.0\">\n<array>\n";
+        for (int i = 0; records.size() < (std::size_t(9) << 20); ++i)
+            records += "\t<dict>\n\t\t<key>name</key>\n\t\t<string>record " + std::to_string(i % 5000) +
+                       "</string>\n\t\t<key>n</key>\n\t\t<integer>" + std::to_string(i) + "</integer>\n\t</dict>\n";
+        const auto row = [](const char *name, const std::string &bytes) {
+            QTest::newRow(name) << QByteArray::fromStdString(bytes);
+        };
+        row("whole", records + "</array>\n</plist>\n");
+        row("with a UTF-8 byte-order mark", "\xEF\xBB\xBF" + records + "</array>\n</plist>\n");
+        row("an error near the end", records + "\t<string>x</integer>\n</array>\n</plist>\n");
+        row("unclosed", records);
+        std::string utf16 = "\xFF\xFE";
+        for (const char c : records.substr(0, 200000) + "</array></plist>") utf16 += {c, '\0'};
+        row("UTF-16, converted before reading", utf16);
+    }
+    void releasedXmlIsNotReadAgain() {
+        QFETCH(QByteArray, input);
+        std::string bytes = input.toStdString();
+        const Result<std::string> expected = throughTree(bytes, kTargets[1]);
+        std::size_t releasedUpTo = 0;
+        int releases = 0;
+        bool releasedAfterTheEnd = false;
+        ConversionHooks hooks;
+        hooks.inputReadUpTo = [&](std::size_t n) {
+            QVERIFY(n > releasedUpTo && n <= bytes.size());
+            std::fill(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), '\xFF');
+            releasedUpTo = n;
+            ++releases;
+        };
+        hooks.inputNoLongerNeeded = [&] { releasedAfterTheEnd = releases > 0; };
+        std::string output;
+        const auto error = convert(bytes, Format::Binary, {}, [&](std::string_view piece) {
+            output += piece;
+            return true;
+        }, hooks);
+        QVERIFY(releases > 0);
+        if (expected.ok()) {
+            QVERIFY2(!error, error ? error->describe().c_str() : "");
+            QVERIFY(output == expected.value());
+            QVERIFY(releasedAfterTheEnd);
+        } else {
+            QVERIFY(error);
+            QCOMPARE(QString::fromStdString(error->describe()), QString::fromStdString(expected.error().describe()));
+        }
     }
 
     void largeJsonArrivesInPiecesAndStopsWhenRefused() {

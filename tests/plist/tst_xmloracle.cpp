@@ -67,6 +67,37 @@ private slots:
         }
     }
 
+    // The same documents in UTF-8, UTF-16 (marked or not), ISO-8859-1 and
+    // US-ASCII, declared rightly or wrongly: we read what plistlib reads and
+    // fail where it fails, on the same line.
+    void otherEncodingsReadAsPlistlibReadsThem() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess python;
+        python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        python.start("python3", {CORVANE_SOURCE_DIR "/tests/plist/xml_encoding_oracle.py", folder.path()});
+        QVERIFY2(python.waitForFinished(60000), "python3 did not finish");
+        QCOMPARE(python.exitCode(), 0);
+        const QStringList files = QDir(folder.path()).entryList({"*.xml"}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString &name : files) {
+            const QByteArray xml = readAll(folder.filePath(name));
+            const QByteArray expect = readAll(folder.filePath(QString(name).replace(".xml", ".expect")));
+            const auto read = readXml(view(xml));
+            const auto detected = corvane::plist::read(view(xml));
+            if (expect.startsWith("error:")) {
+                QVERIFY2(!read.ok(), qPrintable(name));
+                QCOMPARE(read.error().line, expect.mid(6).toULongLong());
+                QVERIFY2(!detected.ok(), qPrintable(name));
+                QCOMPARE(detected.error().message, read.error().message);
+            } else {
+                if (!read.ok()) QFAIL(qPrintable(name + ": " + QString::fromStdString(read.error().describe())));
+                QCOMPARE(QByteArray::fromStdString(describe(read.value(), true)), expect);
+                QVERIFY2(detected.ok() && detected.value().format == Format::Xml, qPrintable(name));
+            }
+        }
+    }
+
 private:
     QTemporaryDir folder_;
     std::vector<std::string> ours_;

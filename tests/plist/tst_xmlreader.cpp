@@ -13,6 +13,13 @@ namespace {
 QByteArray bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
 std::string_view view(const QByteArray &b) { return {b.constData(), std::size_t(b.size())}; }
 
+// ASCII text as UTF-16 little-endian after `mark`.
+QByteArray utf16LE(const char *mark, const char *ascii) {
+    QByteArray out(mark);
+    for (const char *c = ascii; *c; ++c) out.append(*c).append('\0');
+    return out;
+}
+
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -285,10 +292,28 @@ private slots:
         QTest::newRow("declaration without version") << QByteArray("<?xml encoding=\"UTF-8\"?><plist/>") << 1
                                                      << "malformed XML declaration";
         QTest::newRow("XML 2.0") << QByteArray("<?xml version=\"2.0\"?><plist/>") << 1 << "unsupported XML version";
-        QTest::newRow("Latin-1 declared")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist/>") << 1
-            << "declares the encoding \"ISO-8859-1\"; only UTF-8";
-        QTest::newRow("UTF-16 BOM") << QByteArray("\xff\xfe<\0p\0", 6) << 1 << "UTF-16";
+        // Encodings (the oracle test covers those that read).
+        QTest::newRow("Windows-1252 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<plist/>") << 1
+            << "declares the encoding \"windows-1252\"; only UTF-8, UTF-16, ISO-8859-1 and US-ASCII";
+        QTest::newRow("UTF-8 mark, Latin-1 declared")
+            << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist/>") << 1
+            << "declares the encoding \"ISO-8859-1\" but its text is UTF-8 with a byte-order mark";
+        QTest::newRow("UTF-16 declared in 8-bit text")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist/>") << 1
+            << "declares the encoding \"UTF-16\" but its text is UTF-8";
+        QTest::newRow("UTF-16BE declared, little-endian mark")
+            << utf16LE("\xFF\xFE", "<?xml version='1.0' encoding='UTF-16BE'?><plist/>") << 1
+            << "but its text is UTF-16 (little-endian)";
+        QTest::newRow("byte above 0x7F in US-ASCII")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n<plist>\n<string>\xE9</string></plist>")
+            << 3 << "a byte above 0x7F at byte 58, where the file declares the encoding US-ASCII";
+        QTest::newRow("unpaired surrogate in UTF-16")
+            << utf16LE("\xFF\xFE", "<plist>\n<array/>\n<string>") + QByteArray("\x00\xD8", 2) +
+                   utf16LE("", "</string></plist>")
+            << 3 << "invalid UTF-16 text";
+        QTest::newRow("odd length of unmarked UTF-16")
+            << utf16LE("", "<plist>\n<true/></plist>\n") + QByteArray("\n") << 3 << "invalid UTF-16 text";
         QTest::newRow("attribute without quotes") << doc("<array a=b/>") << 4 << "is not quoted";
         QTest::newRow("attribute without value") << doc("<array a/>") << 4 << "has no value";
         QTest::newRow("attributes run together") << doc("<array a='1'b='2'/>") << 4 << "malformed tag";

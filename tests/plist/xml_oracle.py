@@ -101,4 +101,5 @@ def main():
             f.write(describe(ours))
 
 
-main()
+if __name__ == '__main__':
+    main()

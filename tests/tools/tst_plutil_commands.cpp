@@ -42,6 +42,12 @@ void writeAll(const QString &path, const QByteArray &bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The sample as UTF-16 (little-endian, with its byte-order mark), declared so.
+QByteArray sampleInUtf16() {
+    const QString text = QString::fromUtf8(kSample).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -71,6 +77,7 @@ private slots:
         QTest::newRow("lint silent") << QStringList{"-lint", "-s", "@"} << none << 0 << "" << "" << "@" << kUnchanged;
         QTest::newRow("lint goes on after a broken file")
             << QStringList{"-lint", "@bad", "@"} << none << 1 << "in.plist: OK" << "bad.plist: " << "@" << kUnchanged;
+        QTest::newRow("lint UTF-16") << QStringList{"-lint", "@utf16"} << none << 0 << "utf16.plist: OK\n" << "" << "@utf16" << kUnchanged;
         QTest::newRow("lint standard input") << QStringList{"-lint", "-"} << kSample << 0 << "=<stdin>: OK\n" << "" << "@" << kUnchanged;
         QTest::newRow("-- ends options") << QStringList{"-lint", "--", "@"} << none << 0 << "in.plist: OK" << "" << "@" << kUnchanged;
 
@@ -163,6 +170,11 @@ private slots:
                                                        << "{\n  \"a\"" << "" << "@json" << "json {\"a\":1}";
         QTest::newRow("convert several files") << QStringList{"-convert", "binary1", "@json", "@bad", "@"} << none << 1 << ""
                                                << "bad.plist: " << "@json" << "binary {\"a\":1}";
+        QTest::newRow("convert UTF-16 to binary") << QStringList{"-convert", "binary1", "@utf16"} << none << 0 << "" << ""
+                                                 << "@utf16" << "binary {" + kSampleFields + "}";
+        QTest::newRow("convert UTF-16 to XML") << QStringList{"-convert", "xml1", "-o", "-", "@utf16"} << none << 0
+                                              << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist" << ""
+                                              << "@utf16" << kUnchanged;
         QTest::newRow("convert -o one file") << QStringList{"-convert", "xml1", "-o", "@dir/copy.plist", "@json"} << none << 0 << "" << ""
                                              << "@dir/copy.plist" << "xml {\"a\":1}";
 
@@ -193,10 +205,12 @@ private slots:
         writeAll(sample, kSample);
         writeAll(dir.filePath("json.plist"), "{\"a\":1}");
         writeAll(dir.filePath("bad.plist"), "<plist><dict><key>");
+        writeAll(dir.filePath("utf16.plist"), sampleInUtf16());
         auto expand = [&](QString text) {
             text.replace("@dir", dir.path());
             text.replace("@json", dir.filePath("json.plist"));
             text.replace("@bad", dir.filePath("bad.plist"));
+            text.replace("@utf16", dir.filePath("utf16.plist"));
             if (text == "@") text = sample;
             return text;
         };

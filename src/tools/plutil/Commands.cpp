@@ -104,6 +104,7 @@ private:
         const std::size_t inputSize = bytes_.view().size();
         hooks.beforeValueTree = [inputSize] { plist::prepareHeapForLargeTree(8 * inputSize); };
         hooks.inputNoLongerNeeded = [this] { bytes_ = InputBytes(); };
+        hooks.inputReadUpTo = [this](std::size_t n) { bytes_.releaseBefore(n); };
         const std::string destination = destinationPath();
         if (destination == "-") {
             std::string text;

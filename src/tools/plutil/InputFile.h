@@ -3,6 +3,7 @@
 
 #include "plist/LargeBuffer.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,6 +25,8 @@ public:
     char *data() { return buffer_.data(); }
     std::size_t capacity() const { return buffer_.size(); }
     void setSize(std::size_t size) { size_ = size; }
+    // The first n bytes are not read again: their memory goes back to the system.
+    void releaseBefore(std::size_t n) { plist::releasePages(buffer_.data(), std::min(n, size_)); }
 
 private:
     plist::LargeArray<char> buffer_;

@@ -1,9 +1,11 @@
-// Fuzzes the conversion of JSON text without a value tree (to XML and JSON
-// from the reader's tape, to binary from the interned tape): any input must
-// convert or be refused without a sanitizer finding, and exactly as reading
-// the tree and writing it would: the same bytes, or a failure where that
-// fails, with the same message (binary input, converted as it is read, may
-// name another of several faults first).
+// Fuzzes convert(), which takes JSON text (to XML and JSON from the reader's
+// tape, to binary from the interned tape), XML (to binary from the interned
+// tape) and binary (to text as it is read) without a value tree: any input
+// must convert or be refused without a sanitizer finding, and exactly as
+// reading the tree and writing it would: the same bytes, or a failure where
+// that fails, with the same message (binary input, converted as it is read,
+// may name another of several faults first). Run it over the JSON and XML
+// corpora: fuzz_convert fuzz/corpus/json fuzz/corpus/xml -dict=fuzz/xml.dict
 #include "plist/Codec.h"
 
 #include <cstdint>
