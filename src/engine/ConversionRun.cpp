@@ -4,13 +4,16 @@
 #include "engine/ExportFilenameRules.h"
 #include "engine/ExportNames.h"
 #include "engine/FileTransfers.h"
-#include "engine/PropertyListTool.h"
+#include "engine/ItemOrderedWork.h"
+#include "engine/PropertyListToolBatch.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace corvane::ConversionRun {
@@ -27,7 +30,15 @@ struct WorkingCopy {
     QUrl workingCopyURL;
     PlistFormatType exportFormat;
     QString exportFilename;
+    // The tool's command line for a property-list working copy; none for a
+    // CSV one, or for a format the tool cannot write.
+    std::optional<PropertyListTool::Invocation> invocation;
 };
+
+// The most working copies one launch of the tool converts: enough that the
+// process start is a small part of the launch, few enough that a crash
+// costs little to convert again and the status moves on often.
+constexpr qsizetype kMostFilesPerLaunch = 64;
 
 // What the worker hands back for the completion, which the GUI thread
 // delivers once the worker has ended.
@@ -52,17 +63,21 @@ public:
             return Outcome{std::nullopt, copyFailures};
         postStatus(kConvertingStatusText);
 
+        // Working copies convert concurrently; their results and status
+        // updates are handed on in working-copy order.
         QList<PlistFileConversionSuccess> successes;
         QList<PlistFileConversionFailure> failures = copyFailures;
-        for (const WorkingCopy &copy : workingCopies) {
-            const PlistFileConversionResult result = convert(copy);
-            if (const auto *success = std::get_if<PlistFileConversionSuccess>(&result))
-                successes << *success;
-            else
-                failures << std::get<PlistFileConversionFailure>(result);
-            _progress += 1.0;
-            postStatus(kConvertingStatusText);
-        }
+        ItemOrderedWork::run(
+            workingCopies.size(), unitsOfWork(workingCopies), QThread::idealThreadCount(),
+            [&](const ItemOrderedWork::Unit &unit) { return convert(workingCopies, unit); },
+            [&](qsizetype, const PlistFileConversionResult &result) {
+                if (const auto *success = std::get_if<PlistFileConversionSuccess>(&result))
+                    successes << *success;
+                else
+                    failures << std::get<PlistFileConversionFailure>(result);
+                _progress += 1.0;
+                postStatus(kConvertingStatusText);
+            });
         return Outcome{successes, failures};
     }
 
@@ -97,14 +112,66 @@ private:
                 *failures << PlistFileConversionFailure::failureWithURL(source, copyError);
                 continue;
             }
-            workingCopies << WorkingCopy{source, workingCopyURL, exportFormat, exportFilename};
+            std::optional<PropertyListTool::Invocation> invocation;
+            if (!isCSV)
+                invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
+                                                                       exportFilename,
+                                                                       _input.preferredFileExtensionForXMLExport);
+            workingCopies << WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation};
             _progress += 1.0;
             postStatus(kCopyingStatusText);
         }
         return workingCopies;
     }
 
-    PlistFileConversionResult convert(const WorkingCopy &copy) const
+    // How the working copies are divided for converting: each CSV copy on
+    // its own; property-list copies whose command lines differ only in the
+    // path share launches of the tool, in working-copy order, with the
+    // copies spread so that every thread gets several launches.
+    static QList<ItemOrderedWork::Unit> unitsOfWork(const QList<WorkingCopy> &workingCopies)
+    {
+        const qsizetype toolCopies = std::count_if(workingCopies.cbegin(), workingCopies.cend(),
+                                                   [](const WorkingCopy &copy) { return copy.invocation.has_value(); });
+        const qsizetype launchesWanted = 4 * qsizetype(std::max(QThread::idealThreadCount(), 1));
+        const qsizetype perLaunch =
+            std::clamp<qsizetype>((toolCopies + launchesWanted - 1) / launchesWanted, 1, kMostFilesPerLaunch);
+
+        QList<ItemOrderedWork::Unit> units;
+        QHash<QStringList, qsizetype> openUnitFor;  // shared arguments -> unit still taking copies
+        for (qsizetype i = 0; i < workingCopies.size(); ++i) {
+            const WorkingCopy &copy = workingCopies.at(i);
+            if (!copy.invocation) {
+                units << ItemOrderedWork::Unit{i};
+                continue;
+            }
+            const QStringList key = PropertyListTool::sharedArguments(*copy.invocation);
+            const auto open = openUnitFor.constFind(key);
+            if (open != openUnitFor.cend() && units.at(*open).size() < perLaunch) {
+                units[*open] << i;
+                continue;
+            }
+            openUnitFor.insert(key, units.size());
+            units << ItemOrderedWork::Unit{i};
+        }
+        return units;
+    }
+
+    QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
+                                             const ItemOrderedWork::Unit &unit) const
+    {
+        const WorkingCopy &first = workingCopies.at(unit.first());
+        if (!first.invocation)
+            return {convertAlone(first)};
+        QList<PropertyListTool::BatchItem> batch;
+        for (const qsizetype i : unit) {
+            const WorkingCopy &copy = workingCopies.at(i);
+            batch << PropertyListTool::BatchItem{copy.workingCopyURL, copy.sourceURL, *copy.invocation};
+        }
+        return PropertyListTool::convertBatch(batch);
+    }
+
+    // A CSV working copy, or one in a format the tool cannot write.
+    PlistFileConversionResult convertAlone(const WorkingCopy &copy) const
     {
         if (URLCorvaneExtension::representsCSVFile(copy.workingCopyURL)) {
             return convertCSVWorkingCopy(CSVConversionRequest{

@@ -140,7 +140,7 @@ private:
 // One attempt; `unnamedUnavailable` tells the caller to retry with a named
 // temporary.
 std::optional<std::string> writeThrough(const Target &target, const ContentProducer &produce, TemporaryFile kind,
-                                        bool &unnamedUnavailable) {
+                                        Flush flush, bool &unnamedUnavailable) {
     const std::string folder = folderOf(target.path);
     const std::string name = nameOf(target.path);
     Temporary temporary;
@@ -173,7 +173,8 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
     if (::fchmod(temporary.fd(), mode) != 0) return reason("cannot set the permissions", errno);
     // Flushed before the rename: after a crash the target holds the old
     // bytes or the new, never an empty file whose blocks were not yet written.
-    if (::fsync(temporary.fd()) != 0) return reason("cannot write", errno);
+    if (target.exists && flush == Flush::BeforeReplacing && ::fsync(temporary.fd()) != 0)
+        return reason("cannot write", errno);
     if (!temporary.linkInto(folder, name)) {
         // Without /proc an unnamed file cannot be given a name; start again
         // with a named one.
@@ -191,19 +192,19 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
 }  // namespace
 
 std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
-                                               TemporaryFile temporary) {
+                                               TemporaryFile temporary, Flush flush) {
     Target target;
     if (auto refused = resolveTarget(path, target)) return refused;
     bool unnamedUnavailable = false;
-    auto failure = writeThrough(target, produce, temporary, unnamedUnavailable);
-    if (unnamedUnavailable) return writeThrough(target, produce, TemporaryFile::Named, unnamedUnavailable);
+    auto failure = writeThrough(target, produce, temporary, flush, unnamedUnavailable);
+    if (unnamedUnavailable) return writeThrough(target, produce, TemporaryFile::Named, flush, unnamedUnavailable);
     return failure;
 }
 
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
-                                               TemporaryFile temporary) {
+                                               TemporaryFile temporary, Flush flush) {
     return writeFileAtomically(
-        path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, temporary);
+        path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, temporary, flush);
 }
 
 }  // namespace corvane::plutil
