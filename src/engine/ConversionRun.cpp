@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 namespace corvane::ConversionRun {
 
@@ -67,10 +68,10 @@ public:
         // updates are handed on in working-copy order.
         QList<PlistFileConversionSuccess> successes;
         QList<PlistFileConversionFailure> failures = copyFailures;
-        ItemOrderedWork::run(
+        ItemOrderedWork::run<PlistFileConversionResult>(
             workingCopies.size(), unitsOfWork(workingCopies), QThread::idealThreadCount(),
             [&](const ItemOrderedWork::Unit &unit) { return convert(workingCopies, unit); },
-            [&](qsizetype, const PlistFileConversionResult &result) {
+            [&](qsizetype, PlistFileConversionResult &&result) {
                 if (const auto *success = std::get_if<PlistFileConversionSuccess>(&result))
                     successes << *success;
                 else
@@ -82,46 +83,93 @@ public:
     }
 
 private:
+    // Copies run side by side, but items that share a working name are
+    // copied by one thread in item order, so that the first of them takes
+    // the name, as when copying one after another.
     QList<WorkingCopy> copySources(QList<PlistFileConversionFailure> *failures)
     {
-        QList<WorkingCopy> workingCopies;
-        const QDir temporaryDirectory(_input.temporaryDestinationDirectory.toLocalFile());
-        for (qsizetype i = 0; i < _input.sourceURLs.size(); ++i) {
-            const QUrl &source = _input.sourceURLs.at(i);
-            const QString exportFilename = _input.exportFilenames.value(i);
-            const PlistFormatType exportFormat = _input.exportFormats.value(i, PlistFormatTypeUnrecognized);
-
-            // The export name becomes a path component: refuse one that would
-            // put the working copy outside the temporary directory.
-            if (const std::optional<QString> unsafe = ExportNames::whyExportNameIsUnsafe(exportFilename)) {
-                *failures << PlistFileConversionFailure::failureWithURL(
-                    source, Error::corvaneError(CorvaneErrorCodeConversionFailed,
-                                                ErrorUserInfo{QCoreApplication::translate(
-                                                                  "PlistFileConverter",
-                                                                  "“%1” cannot be exported as “%2”: %3")
-                                                                  .arg(source.toLocalFile(), exportFilename, *unsafe),
-                                                              {}, source}));
+        using Copied = std::variant<WorkingCopy, PlistFileConversionFailure>;
+        const qsizetype count = _input.sourceURLs.size();
+        const qsizetype perUnit = itemsPerUnit(count);
+        QList<ItemOrderedWork::Unit> units;
+        QHash<QString, qsizetype> unitOfName;  // working name, as a case-blind file system sees it
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString name = workingCopyName(i).normalized(QString::NormalizationForm_D).toCaseFolded();
+            if (const auto earlier = unitOfName.constFind(name); earlier != unitOfName.cend()) {
+                units[*earlier] << i;
                 continue;
             }
-
-            const bool isCSV = URLCorvaneExtension::representsCSVFile(source);
-            const QUrl workingCopyURL = QUrl::fromLocalFile(
-                temporaryDirectory.filePath(ExportFilenameRules::workingCopyName(exportFilename, isCSV)));
-            Error copyError;
-            if (!FileTransfers::copyFile(source, workingCopyURL, &copyError)) {
-                *failures << PlistFileConversionFailure::failureWithURL(source, copyError);
-                continue;
-            }
-            std::optional<PropertyListTool::Invocation> invocation;
-            if (!isCSV)
-                invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
-                                                                       exportFilename,
-                                                                       _input.preferredFileExtensionForXMLExport);
-            workingCopies << WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation};
-            _progress += 1.0;
-            postStatus(kCopyingStatusText);
+            if (units.isEmpty() || units.last().size() >= perUnit)
+                units << ItemOrderedWork::Unit{};
+            units.last() << i;
+            unitOfName.insert(name, units.size() - 1);
         }
+
+        QList<WorkingCopy> workingCopies;
+        ItemOrderedWork::run<Copied>(
+            count, units, QThread::idealThreadCount(),
+            [this](const ItemOrderedWork::Unit &unit) {
+                QList<Copied> copied;
+                for (const qsizetype i : unit)
+                    copied << copySource(i);
+                return copied;
+            },
+            [&](qsizetype, Copied &&copied) {
+                if (auto *copy = std::get_if<WorkingCopy>(&copied)) {
+                    workingCopies << std::move(*copy);
+                    _progress += 1.0;
+                    postStatus(kCopyingStatusText);
+                } else {
+                    *failures << std::get<PlistFileConversionFailure>(std::move(copied));
+                }
+            });
         return workingCopies;
+    }
+
+    QString workingCopyName(qsizetype i) const
+    {
+        return ExportFilenameRules::workingCopyName(_input.exportFilenames.value(i),
+                                                    URLCorvaneExtension::representsCSVFile(_input.sourceURLs.at(i)));
+    }
+
+    std::variant<WorkingCopy, PlistFileConversionFailure> copySource(qsizetype i) const
+    {
+        const QUrl &source = _input.sourceURLs.at(i);
+        const QString exportFilename = _input.exportFilenames.value(i);
+        const PlistFormatType exportFormat = _input.exportFormats.value(i, PlistFormatTypeUnrecognized);
+
+        // The export name becomes a path component: refuse one that would
+        // put the working copy outside the temporary directory.
+        if (const std::optional<QString> unsafe = ExportNames::whyExportNameIsUnsafe(exportFilename)) {
+            return PlistFileConversionFailure::failureWithURL(
+                source, Error::corvaneError(CorvaneErrorCodeConversionFailed,
+                                            ErrorUserInfo{QCoreApplication::translate(
+                                                              "PlistFileConverter",
+                                                              "“%1” cannot be exported as “%2”: %3")
+                                                              .arg(source.toLocalFile(), exportFilename, *unsafe),
+                                                          {}, source}));
+        }
+
+        const bool isCSV = URLCorvaneExtension::representsCSVFile(source);
+        const QUrl workingCopyURL =
+            QUrl::fromLocalFile(QDir(_input.temporaryDestinationDirectory.toLocalFile()).filePath(workingCopyName(i)));
+        Error copyError;
+        if (!FileTransfers::copyFile(source, workingCopyURL, &copyError))
+            return PlistFileConversionFailure::failureWithURL(source, copyError);
+        std::optional<PropertyListTool::Invocation> invocation;
+        if (!isCSV)
+            invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
+                                                                   exportFilename,
+                                                                   _input.preferredFileExtensionForXMLExport);
+        return WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation};
+    }
+
+    // Enough items to a unit that every thread gets several units, at most
+    // kMostFilesPerLaunch.
+    static qsizetype itemsPerUnit(qsizetype items)
+    {
+        const qsizetype unitsWanted = 4 * qsizetype(std::max(QThread::idealThreadCount(), 1));
+        return std::clamp<qsizetype>((items + unitsWanted - 1) / unitsWanted, 1, kMostFilesPerLaunch);
     }
 
     // How the working copies are divided for converting: each CSV copy on
@@ -130,11 +178,9 @@ private:
     // copies spread so that every thread gets several launches.
     static QList<ItemOrderedWork::Unit> unitsOfWork(const QList<WorkingCopy> &workingCopies)
     {
-        const qsizetype toolCopies = std::count_if(workingCopies.cbegin(), workingCopies.cend(),
-                                                   [](const WorkingCopy &copy) { return copy.invocation.has_value(); });
-        const qsizetype launchesWanted = 4 * qsizetype(std::max(QThread::idealThreadCount(), 1));
-        const qsizetype perLaunch =
-            std::clamp<qsizetype>((toolCopies + launchesWanted - 1) / launchesWanted, 1, kMostFilesPerLaunch);
+        const qsizetype perLaunch = itemsPerUnit(std::count_if(
+            workingCopies.cbegin(), workingCopies.cend(),
+            [](const WorkingCopy &copy) { return copy.invocation.has_value(); }));
 
         QList<ItemOrderedWork::Unit> units;
         QHash<QStringList, qsizetype> openUnitFor;  // shared arguments -> unit still taking copies

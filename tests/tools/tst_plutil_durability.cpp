@@ -110,6 +110,9 @@ private slots:
                 seen << "written in place";
         }
         QCOMPARE(seen, events);
+        // Nothing left beside: neither a temporary nor a replaced file's old bytes.
+        const QStringList left = QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : left) QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QCOMPARE(oracleRead(targetPath).left(6), QString(args.contains("binary1") ? "binary" : args.contains("json") ? "json {" : "xml {\""));
     }
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,24 @@ public:
         return true;
     }
 
+    // Swaps the temporary with the existing file at path, which is then
+    // removed under the temporary's name. The path names the old file or the
+    // new one at every moment, as with renameTo, but ext4 (which makes a
+    // rename over an existing file write the new file's data out at once, in
+    // case nobody flushed it) leaves the writing to its usual schedule.
+    // Falls back to renameTo where the system cannot swap.
+    bool swapWith(const std::string &path) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(name_.c_str());
+            name_.clear();
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+        return renameTo(path);
+    }
+
 private:
     int fd_ = -1;
     std::string name_;
@@ -185,7 +204,10 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
         return reason("cannot create a temporary file beside it", errno);
     }
     if (!temporary.close()) return reason("cannot write", errno);
-    if (!temporary.renameTo(target.path)) return reason("cannot replace the file", errno);
+    // A file nobody needs flushed need not be written out by the rename either.
+    const bool replaced = target.exists && flush == Flush::Never ? temporary.swapWith(target.path)
+                                                                  : temporary.renameTo(target.path);
+    if (!replaced) return reason("cannot replace the file", errno);
     return std::nullopt;
 }
 
