@@ -90,11 +90,17 @@ private:
     {
         using Copied = std::variant<WorkingCopy, PlistFileConversionFailure>;
         const qsizetype count = _input.sourceURLs.size();
+        QList<bool> isCSV;
+        for (const QUrl &source : _input.sourceURLs)
+            isCSV << URLCorvaneExtension::representsCSVFile(source);
+
         const qsizetype perUnit = itemsPerUnit(count);
         QList<ItemOrderedWork::Unit> units;
         QHash<QString, qsizetype> unitOfName;  // working name, as a case-blind file system sees it
         for (qsizetype i = 0; i < count; ++i) {
-            const QString name = workingCopyName(i).normalized(QString::NormalizationForm_D).toCaseFolded();
+            const QString name = ExportFilenameRules::workingCopyName(_input.exportFilenames.value(i), isCSV.at(i))
+                                     .normalized(QString::NormalizationForm_D)
+                                     .toCaseFolded();
             if (const auto earlier = unitOfName.constFind(name); earlier != unitOfName.cend()) {
                 units[*earlier] << i;
                 continue;
@@ -108,10 +114,10 @@ private:
         QList<WorkingCopy> workingCopies;
         ItemOrderedWork::run<Copied>(
             count, units, QThread::idealThreadCount(),
-            [this](const ItemOrderedWork::Unit &unit) {
+            [&](const ItemOrderedWork::Unit &unit) {
                 QList<Copied> copied;
                 for (const qsizetype i : unit)
-                    copied << copySource(i);
+                    copied << copySource(i, isCSV.at(i));
                 return copied;
             },
             [&](qsizetype, Copied &&copied) {
@@ -126,13 +132,7 @@ private:
         return workingCopies;
     }
 
-    QString workingCopyName(qsizetype i) const
-    {
-        return ExportFilenameRules::workingCopyName(_input.exportFilenames.value(i),
-                                                    URLCorvaneExtension::representsCSVFile(_input.sourceURLs.at(i)));
-    }
-
-    std::variant<WorkingCopy, PlistFileConversionFailure> copySource(qsizetype i) const
+    std::variant<WorkingCopy, PlistFileConversionFailure> copySource(qsizetype i, bool isCSV) const
     {
         const QUrl &source = _input.sourceURLs.at(i);
         const QString exportFilename = _input.exportFilenames.value(i);
@@ -150,9 +150,8 @@ private:
                                                           {}, source}));
         }
 
-        const bool isCSV = URLCorvaneExtension::representsCSVFile(source);
-        const QUrl workingCopyURL =
-            QUrl::fromLocalFile(QDir(_input.temporaryDestinationDirectory.toLocalFile()).filePath(workingCopyName(i)));
+        const QUrl workingCopyURL = QUrl::fromLocalFile(QDir(_input.temporaryDestinationDirectory.toLocalFile())
+                                                            .filePath(ExportFilenameRules::workingCopyName(exportFilename, isCSV)));
         Error copyError;
         if (!FileTransfers::copyFile(source, workingCopyURL, &copyError))
             return PlistFileConversionFailure::failureWithURL(source, copyError);

@@ -54,14 +54,15 @@ struct Target {
 
 std::optional<std::string> resolveTarget(const std::string &path, Target &target) {
     target.path = path;
-    struct stat linkStatus {};
-    if (::lstat(path.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode)) {
+    int found = ::lstat(path.c_str(), &target.status);
+    if (found == 0 && S_ISLNK(target.status.st_mode)) {
         char *real = ::realpath(path.c_str(), nullptr);
         if (!real) return reason("cannot follow the symbolic link", errno);
         target.path = real;
         std::free(real);
+        found = ::stat(target.path.c_str(), &target.status);
     }
-    if (::stat(target.path.c_str(), &target.status) == 0) {
+    if (found == 0) {
         target.exists = true;
         if (S_ISDIR(target.status.st_mode)) return std::string("is a folder, not a file");
         // Replacing a device or a pipe by rename would swap out the node itself.
@@ -110,7 +111,8 @@ public:
         if (!name_.empty()) return true;
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+            static const pid_t process = ::getpid();
+            std::string candidate = folder + "/." + name + "." + std::to_string(process) + "." +
                                     std::to_string(attempt);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 name_ = std::move(candidate);
