@@ -1,6 +1,6 @@
-// The property-list command-line tool that a run launches once per
-// property-list file: where it is, the command line for one conversion, and
-// running it.
+// The property-list command-line tool that a run launches for its
+// property-list files: where it is, the command line for one conversion, and
+// running it. (PropertyListToolBatch has one launch convert several files.)
 #pragma once
 
 #include "engine/PlistFileConversionResult.h"

@@ -71,8 +71,9 @@ public:
     }
 
 private:
+    // A sink gets what is there once the buffer would pass kSinkBuffer.
     void makeRoom(std::size_t n) {
-        if (sink_ && buffer_.size() >= kSinkBuffer) {
+        if (sink_ && std::size_t(cursor_ - buffer_.data()) + n > kSinkBuffer) {
             flush();
             if (std::size_t(end_ - cursor_) >= n) return;
         }
