@@ -12,11 +12,14 @@ alternate between:
   plistutil         Debian's plistutil, one process per file (a shell loop)
 
 Every command writes into an empty folder of its own and is checked to have
-written COUNT binary property lists. Prints the median wall time of each and
-the same-run ratios of the medians. The sources and results live in
+written COUNT binary property lists. Prints the median wall time and CPU
+time (user + system of the command's processes) of each, and the same-run
+ratios of the medians; on a loaded machine the CPU time is the steadier
+figure, since the wall clock also counts the time others hold the processors. The sources and results live in
 $BENCH_DIR (default: $TMPDIR or /tmp).
 """
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -77,22 +80,28 @@ try:
           f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f} at the start")
 
     times = {name: [] for name in commands(sources, "")}
+    cpu = {name: [] for name in times}
     for r in range(rounds):
         for name in times:
             out = os.path.join(work, "out")
             shutil.rmtree(out, ignore_errors=True)
             os.mkdir(out)
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             subprocess.run(commands(sources, out)[name], check=True, stdout=subprocess.DEVNULL)
             times[name].append(time.perf_counter() - start)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu[name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
             check(out)
     print(f"load average {os.getloadavg()[0]:.1f} at the end")
     median = {name: statistics.median(values) for name, values in times.items()}
+    median_cpu = {name: statistics.median(values) for name, values in cpu.items()}
     for name, values in times.items():
-        print(f"  {name:16} median {median[name]:7.3f} s ({median[name] / count * 1e3:.3f} ms a file); "
-              f"rounds: {' '.join(f'{v:.3f}' for v in values)}")
-    ours = median["corvane-convert"]
-    print(f"  plistlib / corvane-convert:  {median['plistlib'] / ours:.2f}x (goal >= 2x, stretch 5x)")
-    print(f"  plistutil / corvane-convert: {median['plistutil'] / ours:.2f}x")
+        print(f"  {name:16} median {median[name]:7.3f} s wall ({median[name] / count * 1e3:.3f} ms a file), "
+              f"{median_cpu[name]:7.3f} s CPU; wall rounds: {' '.join(f'{v:.3f}' for v in values)}")
+    for measure, figures in (("wall", median), ("CPU", median_cpu)):
+        ours = figures["corvane-convert"]
+        print(f"  {measure}: plistlib / corvane-convert {figures['plistlib'] / ours:.2f}x (goal >= 2x, stretch 5x), "
+              f"plistutil / corvane-convert {figures['plistutil'] / ours:.2f}x")
 finally:
     shutil.rmtree(work, ignore_errors=True)
