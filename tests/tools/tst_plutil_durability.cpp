@@ -91,6 +91,8 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("CORVANE_PLUTIL_NO_FSYNC");
         if (workingCopy) environment.insert("CORVANE_PLUTIL_NO_FSYNC", "1");
+        // A sanitizer build's leak checker cannot run under ptrace.
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
         process.setProcessEnvironment(environment);
         process.start(strace_, QStringList{"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,open,openat",
                                            "-o", log, plutilPath()} +
