@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   dbus dbus-bin libglib2.0-bin
   python3 xvfb xauth
-  libplist-utils hyperfine
+  libplist-utils hyperfine strace
   shared-mime-info desktop-file-utils appstream man-db
 )
 

@@ -4,16 +4,20 @@
 #include "engine/ExportFilenameRules.h"
 #include "engine/ExportNames.h"
 #include "engine/FileTransfers.h"
+#include "engine/ItemOrderedWork.h"
 #include "engine/OutOfMemoryFailure.h"
-#include "engine/PropertyListTool.h"
+#include "engine/PropertyListToolBatch.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <variant>
 
 namespace corvane::ConversionRun {
 
@@ -29,7 +33,15 @@ struct WorkingCopy {
     QUrl workingCopyURL;
     PlistFormatType exportFormat;
     QString exportFilename;
+    // The tool's command line for a property-list working copy; none for a
+    // CSV one, or for a format the tool cannot write.
+    std::optional<PropertyListTool::Invocation> invocation;
 };
+
+// The most working copies one launch of the tool converts: enough that the
+// process start is a small part of the launch, few enough that a crash
+// costs little to convert again and the status moves on often.
+constexpr qsizetype kMostFilesPerLaunch = 64;
 
 // What the worker hands back for the completion, which the GUI thread
 // delivers once the worker has ended.
@@ -54,60 +66,161 @@ public:
             return Outcome{std::nullopt, copyFailures};
         postStatus(kConvertingStatusText);
 
+        // Working copies convert concurrently; their results and status
+        // updates are handed on in working-copy order.
         QList<PlistFileConversionSuccess> successes;
         QList<PlistFileConversionFailure> failures = copyFailures;
-        for (const WorkingCopy &copy : workingCopies) {
-            const PlistFileConversionResult result = convert(copy);
-            if (const auto *success = std::get_if<PlistFileConversionSuccess>(&result))
-                successes << *success;
-            else
-                failures << std::get<PlistFileConversionFailure>(result);
-            _progress += 1.0;
-            postStatus(kConvertingStatusText);
-        }
+        ItemOrderedWork::run<PlistFileConversionResult>(
+            workingCopies.size(), unitsOfWork(workingCopies), QThread::idealThreadCount(),
+            [&](const ItemOrderedWork::Unit &unit) { return convert(workingCopies, unit); },
+            [&](qsizetype, PlistFileConversionResult &&result) {
+                if (const auto *success = std::get_if<PlistFileConversionSuccess>(&result))
+                    successes << *success;
+                else
+                    failures << std::get<PlistFileConversionFailure>(result);
+                _progress += 1.0;
+                postStatus(kConvertingStatusText);
+            });
         return Outcome{successes, failures};
     }
 
 private:
+    // Copies run side by side, but items that share a working name are
+    // copied by one thread in item order, so that the first of them takes
+    // the name, as when copying one after another.
     QList<WorkingCopy> copySources(QList<PlistFileConversionFailure> *failures)
     {
-        QList<WorkingCopy> workingCopies;
-        const QDir temporaryDirectory(_input.temporaryDestinationDirectory.toLocalFile());
-        for (qsizetype i = 0; i < _input.sourceURLs.size(); ++i) {
-            const QUrl &source = _input.sourceURLs.at(i);
-            const QString exportFilename = _input.exportFilenames.value(i);
-            const PlistFormatType exportFormat = _input.exportFormats.value(i, PlistFormatTypeUnrecognized);
+        using Copied = std::variant<WorkingCopy, PlistFileConversionFailure>;
+        const qsizetype count = _input.sourceURLs.size();
+        QList<bool> isCSV;
+        for (const QUrl &source : _input.sourceURLs)
+            isCSV << URLCorvaneExtension::representsCSVFile(source);
 
-            // The export name becomes a path component: refuse one that would
-            // put the working copy outside the temporary directory.
-            if (const std::optional<QString> unsafe = ExportNames::whyExportNameIsUnsafe(exportFilename)) {
-                *failures << PlistFileConversionFailure::failureWithURL(
-                    source, Error::corvaneError(CorvaneErrorCodeConversionFailed,
-                                                ErrorUserInfo{QCoreApplication::translate(
-                                                                  "PlistFileConverter",
-                                                                  "“%1” cannot be exported as “%2”: %3")
-                                                                  .arg(source.toLocalFile(), exportFilename, *unsafe),
-                                                              {}, source}));
+        const qsizetype perUnit = itemsPerUnit(count);
+        QList<ItemOrderedWork::Unit> units;
+        QHash<QString, qsizetype> unitOfName;  // working name, as a case-blind file system sees it
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString name = ExportFilenameRules::workingCopyName(_input.exportFilenames.value(i), isCSV.at(i))
+                                     .normalized(QString::NormalizationForm_D)
+                                     .toCaseFolded();
+            if (const auto earlier = unitOfName.constFind(name); earlier != unitOfName.cend()) {
+                units[*earlier] << i;
                 continue;
             }
-
-            const bool isCSV = URLCorvaneExtension::representsCSVFile(source);
-            const QUrl workingCopyURL = QUrl::fromLocalFile(
-                temporaryDirectory.filePath(ExportFilenameRules::workingCopyName(exportFilename, isCSV)));
-            Error copyError;
-            if (!FileTransfers::copyFile(source, workingCopyURL, &copyError)) {
-                *failures << PlistFileConversionFailure::failureWithURL(source, copyError);
-                continue;
-            }
-            workingCopies << WorkingCopy{source, workingCopyURL, exportFormat, exportFilename};
-            _progress += 1.0;
-            postStatus(kCopyingStatusText);
+            if (units.isEmpty() || units.last().size() >= perUnit)
+                units << ItemOrderedWork::Unit{};
+            units.last() << i;
+            unitOfName.insert(name, units.size() - 1);
         }
+
+        QList<WorkingCopy> workingCopies;
+        ItemOrderedWork::run<Copied>(
+            count, units, QThread::idealThreadCount(),
+            [&](const ItemOrderedWork::Unit &unit) {
+                QList<Copied> copied;
+                for (const qsizetype i : unit)
+                    copied << copySource(i, isCSV.at(i));
+                return copied;
+            },
+            [&](qsizetype, Copied &&copied) {
+                if (auto *copy = std::get_if<WorkingCopy>(&copied)) {
+                    workingCopies << std::move(*copy);
+                    _progress += 1.0;
+                    postStatus(kCopyingStatusText);
+                } else {
+                    *failures << std::get<PlistFileConversionFailure>(std::move(copied));
+                }
+            });
         return workingCopies;
     }
 
-    // Out of memory, the file fails and the run goes on (see OutOfMemoryFailure.h).
-    PlistFileConversionResult convert(const WorkingCopy &copy) const
+    std::variant<WorkingCopy, PlistFileConversionFailure> copySource(qsizetype i, bool isCSV) const
+    {
+        const QUrl &source = _input.sourceURLs.at(i);
+        const QString exportFilename = _input.exportFilenames.value(i);
+        const PlistFormatType exportFormat = _input.exportFormats.value(i, PlistFormatTypeUnrecognized);
+
+        // The export name becomes a path component: refuse one that would
+        // put the working copy outside the temporary directory.
+        if (const std::optional<QString> unsafe = ExportNames::whyExportNameIsUnsafe(exportFilename)) {
+            return PlistFileConversionFailure::failureWithURL(
+                source, Error::corvaneError(CorvaneErrorCodeConversionFailed,
+                                            ErrorUserInfo{QCoreApplication::translate(
+                                                              "PlistFileConverter",
+                                                              "“%1” cannot be exported as “%2”: %3")
+                                                              .arg(source.toLocalFile(), exportFilename, *unsafe),
+                                                          {}, source}));
+        }
+
+        const QUrl workingCopyURL = QUrl::fromLocalFile(QDir(_input.temporaryDestinationDirectory.toLocalFile())
+                                                            .filePath(ExportFilenameRules::workingCopyName(exportFilename, isCSV)));
+        Error copyError;
+        if (!FileTransfers::copyFile(source, workingCopyURL, &copyError))
+            return PlistFileConversionFailure::failureWithURL(source, copyError);
+        std::optional<PropertyListTool::Invocation> invocation;
+        if (!isCSV)
+            invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
+                                                                   exportFilename,
+                                                                   _input.preferredFileExtensionForXMLExport);
+        return WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation};
+    }
+
+    // Enough items to a unit that every thread gets several units, at most
+    // kMostFilesPerLaunch.
+    static qsizetype itemsPerUnit(qsizetype items)
+    {
+        const qsizetype unitsWanted = 4 * qsizetype(std::max(QThread::idealThreadCount(), 1));
+        return std::clamp<qsizetype>((items + unitsWanted - 1) / unitsWanted, 1, kMostFilesPerLaunch);
+    }
+
+    // How the working copies are divided for converting: each CSV copy on
+    // its own; property-list copies whose command lines differ only in the
+    // path share launches of the tool, in working-copy order, with the
+    // copies spread so that every thread gets several launches.
+    static QList<ItemOrderedWork::Unit> unitsOfWork(const QList<WorkingCopy> &workingCopies)
+    {
+        const qsizetype perLaunch = itemsPerUnit(std::count_if(
+            workingCopies.cbegin(), workingCopies.cend(),
+            [](const WorkingCopy &copy) { return copy.invocation.has_value(); }));
+
+        QList<ItemOrderedWork::Unit> units;
+        QHash<QStringList, qsizetype> openUnitFor;  // shared arguments -> unit still taking copies
+        for (qsizetype i = 0; i < workingCopies.size(); ++i) {
+            const WorkingCopy &copy = workingCopies.at(i);
+            if (!copy.invocation) {
+                units << ItemOrderedWork::Unit{i};
+                continue;
+            }
+            const QStringList key = PropertyListTool::sharedArguments(*copy.invocation);
+            const auto open = openUnitFor.constFind(key);
+            if (open != openUnitFor.cend() && units.at(*open).size() < perLaunch) {
+                units[*open] << i;
+                continue;
+            }
+            openUnitFor.insert(key, units.size());
+            units << ItemOrderedWork::Unit{i};
+        }
+        return units;
+    }
+
+    QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
+                                             const ItemOrderedWork::Unit &unit) const
+    {
+        const WorkingCopy &first = workingCopies.at(unit.first());
+        if (!first.invocation)
+            return {convertAlone(first)};
+        QList<PropertyListTool::BatchItem> batch;
+        for (const qsizetype i : unit) {
+            const WorkingCopy &copy = workingCopies.at(i);
+            batch << PropertyListTool::BatchItem{copy.workingCopyURL, copy.sourceURL, *copy.invocation};
+        }
+        return PropertyListTool::convertBatch(batch);
+    }
+
+    // A CSV working copy, or one in a format the tool cannot write. Out of
+    // memory, the file fails and the run goes on (see OutOfMemoryFailure.h);
+    // this runs on a worker thread and touches nothing shared.
+    PlistFileConversionResult convertAlone(const WorkingCopy &copy) const
     try {
         if (URLCorvaneExtension::representsCSVFile(copy.workingCopyURL)) {
             return convertCSVWorkingCopy(CSVConversionRequest{

@@ -1,7 +1,8 @@
 // The body of a conversion run: phase 1 copies every source into the
-// temporary directory under its working name, phase 2 converts each copy
-// (the property-list tool, or the CSV branch), one after another on a worker
-// thread of the run's own.
+// temporary directory under its working name, one after another on a worker
+// thread of the run's own; phase 2 converts the copies (the property-list
+// tool, several copies to a launch, or the CSV branch) on as many threads as
+// there are processors, and hands their results on in working-copy order.
 #pragma once
 
 #include "engine/PlistFileConverter.h"

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 
 namespace corvane::PropertyListTool {
@@ -93,53 +94,80 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
     return invocation;
 }
 
+ToolExit runTool(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kNoFlushEnvironmentVariable), QStringLiteral("1"));
+
+    const QString program = toolPath();
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    // QProcess reads both pipes while it waits, so a chatty tool never
+    // blocks on a full pipe.
+    tool.start(program, arguments, QIODevice::ReadOnly);
+    ToolExit exit;
+    if (!tool.waitForStarted(-1)) {
+        exit.startFailure = tool.errorString();
+        return exit;
+    }
+    tool.waitForFinished(-1);
+    tool.readAllStandardOutput();  // not used, but drained
+    exit.standardError = tool.readAllStandardError();
+    exit.crashed = tool.exitStatus() != QProcess::NormalExit;
+    exit.exitCode = tool.exitCode();
+    return exit;
+}
+
+PlistFileConversionFailure toolFailure(const QUrl &workingCopyURL, std::optional<QString> description)
+{
+    return PlistFileConversionFailure::failureWithURL(
+        workingCopyURL,
+        Error::corvaneError(CorvaneErrorCodeConversionFailed, ErrorUserInfo{std::move(description), {}, {}}));
+}
+
 PlistFileConversionResult convertWorkingCopy(const QUrl &workingCopyURL, const QUrl &sourceURL,
                                              PlistFormatType exportFormat, const QString &exportFilename,
                                              const QString &preferredFileExtensionForXMLExport)
 {
-    const auto fail = [&](std::optional<QString> description) {
-        return PlistFileConversionFailure::failureWithURL(
-            workingCopyURL,
-            Error::corvaneError(CorvaneErrorCodeConversionFailed, ErrorUserInfo{std::move(description), {}, {}}));
-    };
-
     const std::optional<Invocation> invocation = invocationForConversion(
         workingCopyURL.toLocalFile(), exportFormat, exportFilename, preferredFileExtensionForXMLExport);
     if (!invocation) {
-        return fail(QCoreApplication::translate("PropertyListTool", "“%1” cannot be exported in format %2.")
-                        .arg(exportFilename)
-                        .arg(qint64(exportFormat)));
+        return toolFailure(workingCopyURL,
+                           QCoreApplication::translate("PropertyListTool", "“%1” cannot be exported in format %2.")
+                               .arg(exportFilename)
+                               .arg(qint64(exportFormat)));
     }
 
-    const QString program = toolPath();
-    QProcess tool;
-    // QProcess reads both pipes while it waits, so a chatty tool never
-    // blocks on a full pipe.
-    tool.start(program, invocation->arguments, QIODevice::ReadOnly);
-    if (!tool.waitForStarted(-1)) {
-        return fail(QCoreApplication::translate("PropertyListTool", "The property-list tool “%1” could not be started: %2")
-                        .arg(program, tool.errorString()));
-    }
-    tool.waitForFinished(-1);
-    tool.readAllStandardOutput();  // not used, but drained
-    const QByteArray standardError = tool.readAllStandardError();
+    return resultOfLaunch(runTool(invocation->arguments), workingCopyURL, sourceURL, invocation->convertedFilePath);
+}
 
-    if (tool.exitStatus() != QProcess::NormalExit) {
-        return fail(QCoreApplication::translate("PropertyListTool", "The property-list tool “%1” crashed while converting “%2”.")
-                        .arg(program, workingCopyURL.toLocalFile()));
+PlistFileConversionResult resultOfLaunch(const ToolExit &exit, const QUrl &workingCopyURL, const QUrl &sourceURL,
+                                         const QString &convertedFilePath)
+{
+    if (!exit.startFailure.isEmpty()) {
+        return toolFailure(workingCopyURL,
+                           QCoreApplication::translate("PropertyListTool",
+                                                       "The property-list tool “%1” could not be started: %2")
+                               .arg(toolPath(), exit.startFailure));
     }
-    if (tool.exitCode() != 0) {
+    if (exit.crashed) {
+        return toolFailure(workingCopyURL,
+                           QCoreApplication::translate("PropertyListTool",
+                                                       "The property-list tool “%1” crashed while converting “%2”.")
+                               .arg(toolPath(), workingCopyURL.toLocalFile()));
+    }
+    if (exit.exitCode != 0) {
         std::optional<QString> description;
-        if (!standardError.isEmpty()) {
+        if (!exit.standardError.isEmpty()) {
             QStringDecoder decoder(QStringDecoder::Utf8);
-            const QString text = decoder.decode(standardError);
+            const QString text = decoder.decode(exit.standardError);
             if (!decoder.hasError())
                 description = text.trimmed();
         }
-        return fail(description);
+        return toolFailure(workingCopyURL, description);
     }
-    return PlistFileConversionSuccess::successWithURLThatSucceeded(
-        QUrl::fromLocalFile(invocation->convertedFilePath), sourceURL, false);
+    return PlistFileConversionSuccess::successWithURLThatSucceeded(QUrl::fromLocalFile(convertedFilePath), sourceURL,
+                                                                   false);
 }
 
 }  // namespace corvane::PropertyListTool

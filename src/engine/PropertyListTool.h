@@ -1,6 +1,6 @@
-// The property-list command-line tool that a run launches once per
-// property-list file: where it is, the command line for one conversion, and
-// running it.
+// The property-list command-line tool that a run launches for its
+// property-list files: where it is, the command line for one conversion, and
+// running it. (PropertyListToolBatch has one launch convert several files.)
 #pragma once
 
 #include "engine/PlistFileConversionResult.h"
@@ -26,6 +26,36 @@ QString toolPath();
 // Overrides the tool for this process (tests); an empty path removes the
 // override. Takes precedence over the environment variable.
 void setToolPathOverride(const QString &path);
+
+// Set (to 1) for every tool a run launches: the files it rewrites are working
+// copies in the run's private folder, which hold nothing of the user's until
+// the run hands them over, so corvane-plutil need not flush them to the disk
+// before replacing them. (corvane-plutil's Commands.cpp reads it.)
+inline constexpr char kNoFlushEnvironmentVariable[] = "CORVANE_PLUTIL_NO_FSYNC";
+
+// How one launch of the tool ended.
+struct ToolExit {
+    // Why the tool could not be started; empty when it ran.
+    QString startFailure;
+    bool crashed = false;
+    int exitCode = 0;
+    QByteArray standardError;
+};
+
+// Runs the tool with `arguments` and waits for it, reading both of its
+// output streams to the end.
+ToolExit runTool(const QStringList &arguments);
+
+// A failure of the tool for one working copy: Corvane's code 0 with
+// `description` (none: the error has no text of its own).
+PlistFileConversionFailure toolFailure(const QUrl &workingCopyURL, std::optional<QString> description);
+
+// The result of a launch that converted one working copy: a success naming
+// `convertedFilePath` for exit status 0; otherwise a failure with the tool's
+// standard error as its description (when it decodes as UTF-8), or saying
+// that the tool crashed or could not be started.
+PlistFileConversionResult resultOfLaunch(const ToolExit &exit, const QUrl &workingCopyURL, const QUrl &sourceURL,
+                                         const QString &convertedFilePath);
 
 // "xml1", "binary1" or "json"; empty for a format that cannot be exported.
 QString formatArgument(PlistFormatType exportFormat);

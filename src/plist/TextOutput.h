@@ -1,7 +1,10 @@
 // The text a writer produces: a buffer filled through a cursor. Each piece
 // asks for room first, which is one comparison. Written into memory, the
-// buffer grows to hold the whole document; written to a sink, it is handed
-// over whenever it fills, so memory stays at one buffer whatever the size.
+// buffer grows to hold the whole document; written to a sink, it grows up to
+// kSinkBuffer and is then handed over whenever it fills, so memory stays at
+// one buffer whatever the size. Either way the buffer grows as the text
+// does: a small document touches only a few pages (fresh pages each cost a
+// fault, which for a file of a few KB would cost more than writing it).
 #pragma once
 
 #include "Codec.h"
@@ -20,19 +23,23 @@ struct SinkRefused {};
 
 class TextOutput {
 public:
+    // The most a sink's buffer grows to: the size of the pieces it gets.
     static constexpr std::size_t kSinkBuffer = std::size_t(1) << 20;
+    // Where every buffer starts.
+    static constexpr std::size_t kFirstBuffer = std::size_t(16) << 10;
 
-    // Into memory, with room for `expected` bytes to start with (asked for
-    // in huge pages where large, before the memory is first touched).
+    // Into memory, with `expected` bytes reserved (asked for in huge pages
+    // where large, before the memory is first touched). `expected` may be a
+    // generous bound: only the part the text fills is touched.
     explicit TextOutput(std::size_t expected) : cursor_(buffer_.data()), end_(cursor_) {
         buffer_.reserve(expected);
         adviseHugePages(buffer_.data(), expected);
         cursor_ = end_ = buffer_.data();  // reserve moved the buffer
-        grow(expected);
+        grow(std::min(expected, kFirstBuffer));
     }
     // To a sink.
     explicit TextOutput(const ChunkSink &sink) : sink_(&sink), cursor_(buffer_.data()), end_(cursor_) {
-        grow(kSinkBuffer);
+        grow(kFirstBuffer);
     }
 
     void room(std::size_t n) {
@@ -64,8 +71,9 @@ public:
     }
 
 private:
+    // A sink gets what is there once the buffer would pass kSinkBuffer.
     void makeRoom(std::size_t n) {
-        if (sink_) {
+        if (sink_ && std::size_t(cursor_ - buffer_.data()) + n > kSinkBuffer) {
             flush();
             if (std::size_t(end_ - cursor_) >= n) return;
         }
@@ -79,9 +87,12 @@ private:
         cursor_ = buffer_.data();
     }
 
+    // Doubles the buffer (a sink's up to kSinkBuffer), or more where `n` needs it.
     void grow(std::size_t n) {
         const std::size_t used = std::size_t(cursor_ - buffer_.data());
-        buffer_.resize(std::max(used + n, buffer_.size() + buffer_.size() / 2));
+        std::size_t size = std::max(buffer_.size() * 2, kFirstBuffer);
+        if (sink_) size = std::min(size, kSinkBuffer);
+        buffer_.resize(std::max(used + n, size));
         cursor_ = buffer_.data() + used;
         end_ = buffer_.data() + buffer_.size();
     }

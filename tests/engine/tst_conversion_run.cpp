@@ -16,17 +16,32 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace corvane;
 
 namespace {
 
-// Fails (exit 3, a message on standard error) on files that contain FAIL;
-// otherwise writes the "-e" result beside the input, as the real tool does.
+// Converts each file given after the format as the real tool does, in
+// order: a file that contains FAIL gets a message on standard error (and exit
+// status 3 at the end); one that contains CRASH kills the tool; with "-e" the
+// result is written beside the input. Each launch logs its command line in
+// one write, as launches run side by side.
 const char kFakeTool[] = R"SH(#!/bin/sh
-printf '%s|' "$@" >> "$FAKE_TOOL_LOG"; echo >> "$FAKE_TOOL_LOG"
-if grep -q FAIL "$3"; then echo "$3: not a property list (line 1)" >&2; exit 3; fi
-if [ "$4" = "-e" ]; then cp "$3" "${3%.*}.$5"; fi
+line=$(printf '%s|' "$@"); printf '%s\n' "$line" >> "$FAKE_TOOL_LOG"
+shift 2
+extension=; previous=
+for argument in "$@"; do [ "$previous" = "-e" ] && extension=$argument; previous=$argument; done
+status=0; previous=
+for file in "$@"; do
+  if [ "$file" = "-e" ] || [ "$previous" = "-e" ]; then previous=$file; continue; fi
+  previous=$file
+  if grep -q CRASH "$file"; then kill -SEGV $$; fi
+  if grep -q FAIL "$file"; then echo "$file: not a property list (line 1)" >&2; status=3; continue; fi
+  if [ -n "$extension" ]; then cp "$file" "${file%.*}.$extension"; fi
+done
 echo "some output nobody reads"
+exit $status
 )SH";
 
 struct Status {
@@ -95,12 +110,15 @@ class TestConversionRun : public QObject {
         return _items.back().get();
     }
 
+    // Sorted: launches run side by side, in no set order.
     QStringList toolCommandLines() const
     {
         QFile file(_log);
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
     }
 
     static QStringList names(const QList<QUrl> &urls)
@@ -173,11 +191,88 @@ private slots:
         QCOMPARE(sources, job.originalURLsArray());
 
         QCOMPARE(toolCommandLines(),
-                 (QStringList{"-convert|xml1|" + temp + "/Data.plist|",
-                              "-convert|binary1|" + temp + "/Two.plist|",
-                              "-convert|json|" + temp + "/Three file.plist|-e|json|"}));
+                 (QStringList{"-convert|binary1|" + temp + "/Two.plist|",
+                              "-convert|json|" + temp + "/Three file.plist|-e|json|",
+                              "-convert|xml1|" + temp + "/Data.plist|"}));
         job.cleanUp();
         QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    void manyItemsKeepTheirOrder()
+    {
+        // A hundred items in three formats with every kind of failure spread
+        // among them: sources that cannot be copied, files the tool refuses,
+        // one that crashes the tool in the middle of a launch, and CSV files,
+        // which skip the tool. However the work is divided, each item gets its
+        // own one result, and results and status updates come in item order.
+        const PlistFormatType formats[] = {PlistFormatTypeXML, PlistFormatTypeBinary, PlistFormatTypeJSON};
+        QList<PlistConversionInfoObject *> items;
+        QStringList successes, copyFailures, toolFailures, crashes;
+        for (int i = 0; i < 100; ++i) {
+            const QString name = QString("item%1").arg(i, 3, 10, QChar('0'));
+            const PlistFormatType format = formats[i % 3];
+            if (i % 17 == 5) {
+                items << item(QUrl::fromLocalFile(_dir.filePath("many/" + name + "-missing.plist")), format, name);
+                copyFailures << name + "-missing.plist";
+            } else if (i % 23 == 11) {
+                items << item(write("many/" + name + ".csv", "a,b\n1,2\n"), PlistFormatTypeJSON, name);
+                successes << name + ".json";
+            } else if (i % 7 == 3 || i == 40) {
+                items << item(write("many/" + name + ".plist", i == 40 ? "CRASH" : "FAIL"), format, name);
+                (i == 40 ? crashes : toolFailures) << name + ".plist";
+            } else {
+                items << item(write("many/" + name + ".plist"), format, name);
+                successes << name + (format == PlistFormatTypeJSON ? ".json" : ".plist");
+            }
+        }
+        PlistFileConverter job(items, "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.completed, 60000);
+        const QString temp = job.temporaryDestinationDirectory().toLocalFile();
+
+        const int copied = 100 - int(copyFailures.size());
+        QList<Status> expectedStatuses{{copying, 0.0}};
+        for (int i = 1; i <= copied; ++i)
+            expectedStatuses << Status{copying, double(i)};
+        for (int i = copied; i <= 2 * copied; ++i)
+            expectedStatuses << Status{converting, double(i)};
+        QCOMPARE(recorder.statuses, expectedStatuses);
+        QVERIFY(recorder.completedAfterLastStatus);
+        QCOMPARE(recorder.completions, 1);
+
+        QStringList succeeded;
+        for (const PlistFileConversionSuccess &success : *recorder.successes) {
+            succeeded << QFileInfo(success.urlThatSucceeded().toLocalFile()).fileName();
+            QVERIFY(QFileInfo::exists(success.urlThatSucceeded().toLocalFile()));
+            QCOMPARE(QFileInfo(success.sourceURLMappedToSucceededURL().toLocalFile()).completeBaseName(),
+                     QFileInfo(succeeded.last()).completeBaseName());
+        }
+        QCOMPARE(succeeded, successes);
+
+        QStringList failed;
+        for (const PlistFileConversionFailure &failure : recorder.failures)
+            failed << QFileInfo(failure.urlThatFailed().toLocalFile()).fileName();
+        QStringList mixed = toolFailures + crashes;
+        std::sort(mixed.begin(), mixed.end());
+        QCOMPARE(failed, copyFailures + mixed);
+        for (const PlistFileConversionFailure &failure : recorder.failures.mid(copyFailures.size())) {
+            const QString workingCopy = failure.urlThatFailed().toLocalFile();
+            const QString message = failure.failureError().localizedDescription();
+            QCOMPARE(QFileInfo(workingCopy).absolutePath(), temp);
+            if (crashes.contains(QFileInfo(workingCopy).fileName()))
+                QVERIFY2(message.contains("crashed") && message.contains(workingCopy), qPrintable(message));
+            else
+                QCOMPARE(message, workingCopy + ": not a property list (line 1)");
+        }
+        if (QThread::idealThreadCount() <= 8) {
+            // Here the copies are too many for a launch each, so the crash
+            // above happened in a launch shared with others.
+            const QStringList launches = toolCommandLines();
+            QVERIFY(std::any_of(launches.cbegin(), launches.cend(),
+                                [&](const QString &line) { return line.contains(crashes.first()) && line.count(temp) > 1; }));
+        }
+        job.cleanUp();
     }
 
     void xmlExtensionArgument()
@@ -192,8 +287,8 @@ private slots:
         QTRY_VERIFY(recorder.completed);
         QCOMPARE(recorder.successes->size(), 2);
         const QString temp = job.temporaryDestinationDirectory().toLocalFile();
-        QCOMPARE(toolCommandLines(), (QStringList{"-convert|xml1|" + temp + "/Typed.plist|-e|xml|",
-                                                  "-convert|xml1|" + temp + "/Shouting.plist|"}));
+        QCOMPARE(toolCommandLines(), (QStringList{"-convert|xml1|" + temp + "/Shouting.plist|",
+                                                  "-convert|xml1|" + temp + "/Typed.plist|-e|xml|"}));
         QCOMPARE(names({recorder.successes->at(0).urlThatSucceeded(), recorder.successes->at(1).urlThatSucceeded()}),
                  (QStringList{"Typed.xml", "Shouting.plist"}));
         job.cleanUp();

@@ -15,7 +15,6 @@
 #include <QSet>
 #include <QTextStream>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -114,14 +113,14 @@ private:
     void makeItems()
     {
         QSet<QString> names;
+        QSet<QUrl> listed;  // what PlistConversionInfoObject::isEqual compares
         for (const QString &file : std::as_const(_options.files)) {
             const QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
             const QString name = ExportNames::exportNameForNewItem(url, names);
             auto item = std::make_unique<PlistConversionInfoObject>(url, _options.exportFormat, name);
-            const bool listed = std::any_of(_items.cbegin(), _items.cend(),
-                                            [&](const auto &other) { return other->isEqual(item.get()); });
-            if (listed)
+            if (listed.contains(item->plistFileURL()))
                 continue;
+            listed.insert(item->plistFileURL());
             names.insert(name);
             _items.push_back(std::move(item));
         }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,14 +54,15 @@ struct Target {
 
 std::optional<std::string> resolveTarget(const std::string &path, Target &target) {
     target.path = path;
-    struct stat linkStatus {};
-    if (::lstat(path.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode)) {
+    int found = ::lstat(path.c_str(), &target.status);
+    if (found == 0 && S_ISLNK(target.status.st_mode)) {
         char *real = ::realpath(path.c_str(), nullptr);
         if (!real) return reason("cannot follow the symbolic link", errno);
         target.path = real;
         std::free(real);
+        found = ::stat(target.path.c_str(), &target.status);
     }
-    if (::stat(target.path.c_str(), &target.status) == 0) {
+    if (found == 0) {
         target.exists = true;
         if (S_ISDIR(target.status.st_mode)) return std::string("is a folder, not a file");
         // Replacing a device or a pipe by rename would swap out the node itself.
@@ -109,7 +111,8 @@ public:
         if (!name_.empty()) return true;
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+            static const pid_t process = ::getpid();
+            std::string candidate = folder + "/." + name + "." + std::to_string(process) + "." +
                                     std::to_string(attempt);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 name_ = std::move(candidate);
@@ -132,6 +135,24 @@ public:
         return true;
     }
 
+    // Swaps the temporary with the existing file at path, which is then
+    // removed under the temporary's name. The path names the old file or the
+    // new one at every moment, as with renameTo, but ext4 (which makes a
+    // rename over an existing file write the new file's data out at once, in
+    // case nobody flushed it) leaves the writing to its usual schedule.
+    // Falls back to renameTo where the system cannot swap.
+    bool swapWith(const std::string &path) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(name_.c_str());
+            name_.clear();
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+        return renameTo(path);
+    }
+
 private:
     int fd_ = -1;
     std::string name_;
@@ -140,7 +161,7 @@ private:
 // One attempt; `unnamedUnavailable` tells the caller to retry with a named
 // temporary.
 std::optional<std::string> writeThrough(const Target &target, const ContentProducer &produce, TemporaryFile kind,
-                                        bool &unnamedUnavailable) {
+                                        Flush flush, bool &unnamedUnavailable) {
     const std::string folder = folderOf(target.path);
     const std::string name = nameOf(target.path);
     Temporary temporary;
@@ -173,7 +194,8 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
     if (::fchmod(temporary.fd(), mode) != 0) return reason("cannot set the permissions", errno);
     // Flushed before the rename: after a crash the target holds the old
     // bytes or the new, never an empty file whose blocks were not yet written.
-    if (::fsync(temporary.fd()) != 0) return reason("cannot write", errno);
+    if (target.exists && flush == Flush::BeforeReplacing && ::fsync(temporary.fd()) != 0)
+        return reason("cannot write", errno);
     if (!temporary.linkInto(folder, name)) {
         // Without /proc an unnamed file cannot be given a name; start again
         // with a named one.
@@ -184,26 +206,29 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
         return reason("cannot create a temporary file beside it", errno);
     }
     if (!temporary.close()) return reason("cannot write", errno);
-    if (!temporary.renameTo(target.path)) return reason("cannot replace the file", errno);
+    // A file nobody needs flushed need not be written out by the rename either.
+    const bool replaced = target.exists && flush == Flush::Never ? temporary.swapWith(target.path)
+                                                                  : temporary.renameTo(target.path);
+    if (!replaced) return reason("cannot replace the file", errno);
     return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
-                                               TemporaryFile temporary) {
+                                               TemporaryFile temporary, Flush flush) {
     Target target;
     if (auto refused = resolveTarget(path, target)) return refused;
     bool unnamedUnavailable = false;
-    auto failure = writeThrough(target, produce, temporary, unnamedUnavailable);
-    if (unnamedUnavailable) return writeThrough(target, produce, TemporaryFile::Named, unnamedUnavailable);
+    auto failure = writeThrough(target, produce, temporary, flush, unnamedUnavailable);
+    if (unnamedUnavailable) return writeThrough(target, produce, TemporaryFile::Named, flush, unnamedUnavailable);
     return failure;
 }
 
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
-                                               TemporaryFile temporary) {
+                                               TemporaryFile temporary, Flush flush) {
     return writeFileAtomically(
-        path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, temporary);
+        path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, temporary, flush);
 }
 
 }  // namespace corvane::plutil

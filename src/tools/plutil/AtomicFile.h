@@ -2,8 +2,12 @@
 // process or a kill see either the old contents or the new, never a part.
 //
 // The bytes go to a temporary file in the same folder (so the final rename
-// stays within one file system), are flushed to the disk, and the temporary
-// then replaces the target by rename. Where the system allows, the temporary
+// stays within one file system) and the temporary then replaces the target
+// by rename. Before it replaces an existing file it is flushed to the disk
+// (fsync), so that after a crash of the system the file holds its old bytes
+// or the new, never an empty file whose blocks were not yet written. A new
+// file is not flushed: a crash can lose it, but nothing that was there
+// before, and its source is still there to convert again. Where the system allows, the temporary
 // has no name until it is complete (Linux O_TMPFILE), so not even a kill
 // leaves it behind; elsewhere it is a hidden ".NAME.XXXXXX" beside the
 // target, removed on every failure this process sees.
@@ -21,13 +25,19 @@ enum class TemporaryFile {
     Named,    // always a named temporary
 };
 
+enum class Flush {
+    BeforeReplacing,  // an existing file is replaced only by bytes on the disk
+    Never,            // scratch files that hold nothing a crash could take from anyone
+};
+
 // Replaces (or creates) the file at path with bytes. An existing file keeps
 // its permission bits (and, where allowed, its owner); a new file gets
 // 0666 less the umask. A symbolic link is followed: the file it points to is
 // replaced and the link stays. Returns nothing on success, otherwise why it
 // failed (the target is then untouched).
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
-                                               TemporaryFile temporary = TemporaryFile::Unnamed);
+                                               TemporaryFile temporary = TemporaryFile::Unnamed,
+                                               Flush flush = Flush::BeforeReplacing);
 
 // Hands each piece of the new contents to the sink it is given, in order;
 // answers false to give up (a sink answers false when a write fails).
@@ -39,6 +49,7 @@ using ContentProducer = std::function<bool(const std::function<bool(std::string_
 // `produce` may be called a second time, from the start, when the system
 // turns out to offer no unnamed temporaries.
 std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
-                                               TemporaryFile temporary = TemporaryFile::Unnamed);
+                                               TemporaryFile temporary = TemporaryFile::Unnamed,
+                                               Flush flush = Flush::BeforeReplacing);
 
 }  // namespace corvane::plutil

@@ -11,6 +11,7 @@
 #include "plist/LargeBuffer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -34,6 +35,23 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::string displayName(const std::string &file) { return file == "-" ? "<stdin>" : file; }
+
+// A conversion run sets this for the working copies it has the tool convert
+// in its private folder: they are nobody's data until the run hands them
+// over, so flushing them to the disk would protect nothing. (The engine's
+// PropertyListTool names the same variable.)
+Flush flushPolicy() {
+    const char *noFlush = std::getenv("CORVANE_PLUTIL_NO_FSYNC");
+    return noFlush && *noFlush ? Flush::Never : Flush::BeforeReplacing;
+}
+
+std::optional<std::string> writeResult(const std::string &path, const ContentProducer &produce) {
+    return writeFileAtomically(path, produce, TemporaryFile::Unnamed, flushPolicy());
+}
+
+std::optional<std::string> writeResult(const std::string &path, std::string_view bytes) {
+    return writeFileAtomically(path, bytes, TemporaryFile::Unnamed, flushPolicy());
+}
 
 // One file's work. Each step reports its own failure and answers false.
 class FileCommand {
@@ -116,7 +134,7 @@ private:
             return printOut(text);
         }
         std::optional<plist::Error> error;
-        const auto failure = writeFileAtomically(destination, [&](const std::function<bool(std::string_view)> &sink) {
+        const auto failure = writeResult(destination, [&](const std::function<bool(std::string_view)> &sink) {
             error = plist::convert(bytes_.view(), *line_.format, options, sink, hooks);
             return !error;
         });
@@ -143,7 +161,7 @@ private:
             return printOut(bytes.value());
         }
         std::optional<plist::Error> error;
-        const auto failure = writeFileAtomically(destination, [&](const std::function<bool(std::string_view)> &sink) {
+        const auto failure = writeResult(destination, [&](const std::function<bool(std::string_view)> &sink) {
             error = plist::write(value, format, options, sink);
             return !error;
         });
@@ -183,7 +201,7 @@ private:
             if (!bytes) return fail(bytes.error().describe());
             const std::string destination = line_.outputPath.value_or("-");
             if (destination == "-") return printOut(bytes.value());
-            if (auto failure = writeFileAtomically(destination, bytes.value())) return fail(destination, *failure);
+            if (auto failure = writeResult(destination, bytes.value())) return fail(destination, *failure);
             return true;
         }
         std::string text;
@@ -203,7 +221,7 @@ private:
         }
         if (!line_.noNewline) text += '\n';
         if (line_.outputPath && *line_.outputPath != "-") {
-            if (auto failure = writeFileAtomically(*line_.outputPath, text)) return fail(*line_.outputPath, *failure);
+            if (auto failure = writeResult(*line_.outputPath, text)) return fail(*line_.outputPath, *failure);
             return true;
         }
         return printOut(text);

@@ -1,6 +1,7 @@
 // corvane-plutil: the property-list tool that every conversion run launches
-// once per file, and a plutil-compatible command line for people. Kept free
-// of Qt and of iostreams so that a start costs little more than exec.
+// (a few dozen files to a launch), and a plutil-compatible command line for
+// people. Kept free of Qt and of iostreams so that a start costs little more
+// than exec.
 #include "CommandLine.h"
 #include "Commands.h"
 

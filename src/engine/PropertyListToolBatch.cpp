@@ -1,0 +1,143 @@
+#include "engine/PropertyListToolBatch.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace corvane::PropertyListTool {
+
+namespace {
+
+// The path sits third in a command line: "-convert", the format, the path.
+constexpr qsizetype kPathArgument = 2;
+
+// The longest of `names` that begins `text` at `position`, followed by ": ".
+qsizetype matchingNameLength(const QString &text, qsizetype position, const QStringList &names)
+{
+    qsizetype longest = 0;
+    for (const QString &name : names) {
+        if (name.size() > longest && QStringView(text).mid(position).startsWith(name)
+            && QStringView(text).mid(position + name.size()).startsWith(u": "))
+            longest = name.size();
+    }
+    return longest;
+}
+
+struct MessageStart {
+    qsizetype position;
+    qsizetype file;
+};
+
+}  // namespace
+
+QStringList sharedArguments(const Invocation &invocation)
+{
+    QStringList arguments = invocation.arguments;
+    arguments.removeAt(kPathArgument);
+    return arguments;
+}
+
+std::optional<QList<std::optional<QString>>> messagesByFile(const QString &standardError,
+                                                             const QList<QStringList> &namesOfFile)
+{
+    // Where messages begin: at the start of a line, the longest name that
+    // matches there decides whose message it is (a.plist against
+    // "a.plist: b.plist"). A name found out of file order lies inside an
+    // earlier file's message.
+    QList<MessageStart> starts;
+    qsizetype nextFile = 0;
+    for (qsizetype position = 0; position < standardError.size() && nextFile < namesOfFile.size();) {
+        qsizetype bestFile = -1;
+        qsizetype bestLength = 0;
+        for (qsizetype file = nextFile; file < namesOfFile.size(); ++file) {
+            const qsizetype length = matchingNameLength(standardError, position, namesOfFile.at(file));
+            if (length > bestLength) {
+                bestLength = length;
+                bestFile = file;
+            }
+        }
+        if (bestFile >= 0) {
+            starts << MessageStart{position, bestFile};
+            nextFile = bestFile + 1;
+        }
+        const qsizetype lineEnd = standardError.indexOf(u'\n', position);
+        if (lineEnd < 0)
+            break;
+        position = lineEnd + 1;
+    }
+    if (starts.isEmpty() || !QStringView(standardError).first(starts.first().position).trimmed().isEmpty())
+        return std::nullopt;
+
+    QList<std::optional<QString>> messages(namesOfFile.size());
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts.at(i + 1).position : standardError.size();
+        messages[starts.at(i).file] =
+            QStringView(standardError).mid(starts.at(i).position, end - starts.at(i).position).trimmed().toString();
+    }
+    return messages;
+}
+
+QList<PlistFileConversionResult> convertBatch(const QList<BatchItem> &items)
+{
+    const auto alone = [](const BatchItem &item) {
+        return resultOfLaunch(runTool(item.invocation.arguments), item.workingCopyURL, item.sourceURL,
+                              item.invocation.convertedFilePath);
+    };
+    const auto succeeded = [](const BatchItem &item) -> PlistFileConversionResult {
+        return PlistFileConversionSuccess::successWithURLThatSucceeded(
+            QUrl::fromLocalFile(item.invocation.convertedFilePath), item.sourceURL, false);
+    };
+
+    QList<PlistFileConversionResult> results;
+    if (items.size() == 1) {
+        results << alone(items.first());
+        return results;
+    }
+
+    // "-convert FORMAT" and the paths, then any "-e EXTENSION".
+    const QStringList shared = sharedArguments(items.first().invocation);
+    QStringList arguments = shared.first(kPathArgument);
+    QList<QStringList> namesOfFile;
+    for (const BatchItem &item : items) {
+        const QString path = item.workingCopyURL.toLocalFile();
+        arguments << path;
+        namesOfFile << QStringList{path};
+        if (item.invocation.convertedFilePath != path)
+            namesOfFile.last() << item.invocation.convertedFilePath;
+    }
+    arguments << shared.mid(kPathArgument);
+
+    const ToolExit exit = runTool(arguments);
+    if (exit.startFailure.isEmpty() && !exit.crashed && exit.exitCode == 0) {
+        for (const BatchItem &item : items)
+            results << succeeded(item);
+        return results;
+    }
+
+    // Which files the messages name; without a start, a crash or a message
+    // that can be told apart, every working copy is converted alone.
+    std::optional<QList<std::optional<QString>>> messages;
+    if (exit.startFailure.isEmpty()) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(exit.standardError);
+        if (!decoder.hasError())
+            messages = messagesByFile(text, namesOfFile);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const BatchItem &item = items.at(i);
+        const std::optional<QString> message = messages ? messages->at(i) : std::nullopt;
+        if (message) {
+            results << toolFailure(item.workingCopyURL, *message);
+        } else if (messages && !exit.crashed && QFileInfo::exists(item.invocation.convertedFilePath)) {
+            // Named by no message of a tool that ran to its end.
+            results << succeeded(item);
+        } else {
+            // Never reached, or it crashed the tool: converted again, alone.
+            // (A working copy converted in place before a crash converts to
+            // the same bytes a second time.)
+            results << alone(item);
+        }
+    }
+    return results;
+}
+
+}  // namespace corvane::PropertyListTool
