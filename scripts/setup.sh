@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev libxcb1-dev
   libpugixml-dev
   clang libclang-rt-14-dev
   dbus dbus-bin libglib2.0-bin

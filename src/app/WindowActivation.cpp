@@ -1,5 +1,7 @@
 #include "WindowActivation.h"
 
+#include "StartupNotification.h"
+
 #include <QWidget>
 
 namespace corvane {
@@ -42,7 +44,10 @@ namespace WindowActivation {
 
 RequestScope::RequestScope(const ActivationToken &token) { pending() = token; }
 
-RequestScope::~RequestScope() { pending() = {}; }
+RequestScope::~RequestScope() {
+    // A request that raised no window has still served its launch.
+    StartupNotification::complete(std::exchange(pending(), {}).desktopStartupId);
+}
 
 ActivationToken pendingToken() { return pending(); }
 
@@ -55,6 +60,7 @@ void activateWindow(QWidget *window) {
     window->activateWindow();
     // Left unspent (no Wayland), it must not reach a later raise or a child process.
     qunsetenv("XDG_ACTIVATION_TOKEN");
+    StartupNotification::complete(token.desktopStartupId, window);
     if (observer())
         observer()(window, token);
 }

@@ -30,7 +30,8 @@ struct ActivationToken {
 namespace WindowActivation {
 
 // Holds the token of the request being served for the windows it raises, and
-// drops whatever was not spent when the request is over.
+// drops whatever was not spent when the request is over (ending the X11
+// startup feedback of a request that raised nothing).
 class RequestScope {
 public:
     explicit RequestScope(const ActivationToken &token);
@@ -45,7 +46,8 @@ ActivationToken pendingToken();
 // Brings a shown window to the front and gives it the focus, spending the
 // pending token: Qt's Wayland client hands XDG_ACTIVATION_TOKEN to the
 // compositor with its next activation request, which a compositor otherwise
-// refuses for a window that asked without one.
+// refuses for a window that asked without one. On X11 the window takes the
+// startup id and the launcher's startup feedback ends.
 void activateWindow(QWidget *window);
 
 // Tests: told of every raise with the token it spent.

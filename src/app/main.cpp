@@ -38,6 +38,8 @@ void handleLaunchRequestLocally(AppDelegate &delegate, const LaunchRequest &requ
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before Qt's X11 platform takes DESKTOP_STARTUP_ID out of the environment.
+    const ActivationToken activation = ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
@@ -59,7 +61,7 @@ int main(int argc, char *argv[]) {
     parser.process(app);
     LaunchRequest request =
         launchRequestFromArguments(parser.positionalArguments(), parser.isSet(viewOption), QDir::currentPath());
-    request.activation = ActivationToken::fromEnvironment();
+    request.activation = activation;
 
     AppDelegate delegate;
     CorvaneApplicationService service(delegate);

@@ -1,0 +1,79 @@
+#include "StartupNotification.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#ifdef CORVANE_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstring>
+#endif
+
+namespace corvane::StartupNotification {
+
+QByteArray removeMessage(const QString &startupId) {
+    QByteArray id = startupId.toUtf8();
+    if (id.contains(' ') || id.contains('"') || id.contains('\\'))
+        id = '"' + id.replace('\\', "\\\\").replace('"', "\\\"") + '"';
+    QByteArray message = "remove: ID=" + id;
+    message.append('\0');
+    return message;
+}
+
+#ifdef CORVANE_HAVE_XCB
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The message goes to the root window in pieces of 20 bytes: the first as
+// _NET_STARTUP_INFO_BEGIN, the rest as _NET_STARTUP_INFO.
+void sendToRoot(xcb_connection_t *connection, xcb_window_t root, xcb_window_t from, const QByteArray &message) {
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    for (qsizetype sent = 0; sent < message.size(); sent += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = from;
+        event.type = sent == 0 ? begin : more;
+        std::memcpy(event.data.data8, message.constData() + sent, std::min<qsizetype>(20, message.size() - sent));
+        xcb_send_event(connection, false, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&event));
+    }
+}
+
+} // namespace
+
+void complete(const QString &startupId, QWidget *raisedWindow) {
+    if (startupId.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_window_t window = root;
+    if (raisedWindow && raisedWindow->windowHandle() && raisedWindow->windowHandle()->handle()) {
+        window = xcb_window_t(raisedWindow->windowHandle()->winId());
+        const QByteArray id = startupId.toUtf8();
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_STARTUP_ID"),
+                            internAtom(connection, "UTF8_STRING"), 8, id.size(), id.constData());
+    }
+    sendToRoot(connection, root, window, removeMessage(startupId));
+    xcb_flush(connection);
+}
+
+#else
+
+void complete(const QString &, QWidget *) {}
+
+#endif
+
+} // namespace corvane::StartupNotification

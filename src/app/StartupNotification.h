@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace corvane::StartupNotification {
+
+// X11 launchers show feedback (a busy cursor, a "starting" entry) until the
+// program they started says, in a "remove" message naming the startup id, that
+// it is up. A second start hands its launch over to the running Corvane, whose
+// window may have shown long ago, so Qt (which only ends the feedback of a
+// window's first show) never would: Corvane ends it itself. Off X11, nothing.
+
+// The window raised for the launch takes the id (_NET_STARTUP_ID, which window
+// managers read to tell the launch apart from focus stealing), and the
+// feedback ends. Without a window, the feedback just ends.
+void complete(const QString &startupId, QWidget *raisedWindow = nullptr);
+
+// The text of the message that ends the feedback for startupId, NUL included;
+// the id is quoted when it holds a space, a quote or a backslash.
+QByteArray removeMessage(const QString &startupId);
+
+} // namespace corvane::StartupNotification
