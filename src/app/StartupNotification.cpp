@@ -7,6 +7,8 @@
 #ifdef CORVANE_HAVE_XCB
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #endif
 

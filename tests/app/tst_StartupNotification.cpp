@@ -3,6 +3,7 @@
 #include "WindowActivation.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSignalSpy>
@@ -11,7 +12,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace corvane;
 
