@@ -1,10 +1,13 @@
 // Any bytes through the CSV reader: every chunk size gives the same rows and
-// flags, the rows always turn into records, and the direct binary writer
-// gives the tree writer's bytes for both shapes.
+// flags, every cell is well-formed UTF-8 (the text writers rely on it and do
+// not check again), the rows always turn into records, and the direct binary,
+// XML and JSON writers give the tree writers' bytes for both shapes.
 #include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVLog.h"
 #include "csv/CSVParser.h"
+#include "csv/CSVTextPlistWriter.h"
 #include "plist/Codec.h"
+#include "plist/Utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::uint64_t bufferSize : {2ull, 3ull, 4ull, 7ull, 64ull, 2049ull}) {
         if (!(parse(input, bufferSize, encoding, delimiter) == whole)) std::abort();
     }
+    for (std::size_t i = 0; i < whole.rows.cellCount(); ++i)
+        if (!corvane::plist::utf8::isValid(whole.rows.cell(i))) std::abort();
     const corvane::plist::Value records = CSVParser::convertParsedCSVArrayToArrayOfDictionaries(whole.rows);
     if (!records.isArray()) std::abort();
     const auto sameBytes = [](const corvane::plist::Result<std::string> &a,
@@ -62,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (!sameBytes(writeBinaryPlist(whole.rows, CSVPlistShape::Rows),
                    corvane::plist::writeBinary(CSVParser::propertyListFromRows(whole.rows))))
+        std::abort();
+    const corvane::plist::Value rows = CSVParser::propertyListFromRows(whole.rows);
+    const corvane::plist::JsonOptions compact{false, false};
+    if (!sameBytes(writeTextPlist(whole.rows, CSVPlistShape::Records, corvane::plist::Format::Xml),
+                   corvane::plist::writeXml(records)) ||
+        !sameBytes(writeTextPlist(whole.rows, CSVPlistShape::Rows, corvane::plist::Format::Xml),
+                   corvane::plist::writeXml(rows)) ||
+        !sameBytes(writeTextPlist(whole.rows, CSVPlistShape::Records, corvane::plist::Format::Json),
+                   corvane::plist::writeJson(records, compact)) ||
+        !sameBytes(writeTextPlist(whole.rows, CSVPlistShape::Rows, corvane::plist::Format::Json),
+                   corvane::plist::writeJson(rows, compact)))
         std::abort();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "CSVRecordLayout.h"
 #include "plist/Codec.h"
 #include "plist/JsonTextWriter.h"
-#include "plist/LargeBuffer.h"
 #include "plist/TextOutput.h"
 #include "plist/Utf8.h"
 #include "plist/XmlTextWriter.h"
@@ -95,45 +94,39 @@ private:
     std::deque<std::vector<Entry>> levels_;  // a deque keeps them in place as it grows
 };
 
-// Room for the text of the rows, a little generous: the cells, and per cell
-// XML's tags and indentation and (in records) its key. Escapes may make it
-// grow once. Reserved, not touched: what the text does not fill costs nothing.
-std::size_t sizeGuess(const CSVRows &rows, CSVPlistShape shape) {
-    std::size_t text = 0, longestKey = 0;
-    for (std::size_t i = 0; i < rows.cellCount(); ++i) text += rows.cell(i).size();
-    if (shape == CSVPlistShape::Records && !rows.empty())
-        for (const std::string_view key : rows.front()) longestKey = std::max(longestKey, key.size());
-    return 256 + text + rows.size() * 24 + rows.cellCount() * (24 + (longestKey ? longestKey + 16 : 0));
-}
-
 }  // namespace
 
-plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format) {
+std::optional<plist::Error> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format,
+                                           const plist::ChunkSink &sink) {
+    if (format != plist::Format::Xml && format != plist::Format::Json)
+        return plist::Error{"CSV converts only to XML, binary or JSON"};
     try {
         CSVTree tree(rows, shape);
         if (format == plist::Format::Json) {
-            // Through a sink into text sized ahead: the writer's own buffer
-            // would grow by doubling, copying the text again and again.
-            const std::size_t guess = sizeGuess(rows, shape);
-            std::string text;
-            text.reserve(guess);
-            plist::adviseHugePages(text.data(), guess);
-            const plist::ChunkSink sink = [&text](std::string_view piece) {
-                text.append(piece);
-                return true;
-            };
             auto written = plist::JsonTextWriter<CSVTree>(tree, plist::JsonOptions{false, false}, &sink).write(tree.root());
             if (!written) return written.error();
-            return text;
+            return std::nullopt;
         }
-        if (format != plist::Format::Xml) return plist::Error{"CSV converts only to XML, binary or JSON"};
-        plist::TextOutput out(sizeGuess(rows, shape));
+        plist::TextOutput out(sink);
         plist::XmlTextWriter<CSVTree> writer(tree, out);
         if (!writer.write(tree.root())) return writer.takeError();
-        return out.finish();
+        out.finish();
+        return std::nullopt;
+    } catch (const plist::SinkRefused &) {
+        return plist::Error{"the property list could not be written"};
     } catch (const std::bad_alloc &) {
         return plist::Error{"not enough memory to write the property list"};
     }
+}
+
+plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format) {
+    std::string text;
+    const plist::ChunkSink sink = [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    };
+    if (std::optional<plist::Error> error = writeTextPlist(rows, shape, format, sink)) return std::move(*error);
+    return text;
 }
 
 }  // namespace corvane::csv

@@ -6,12 +6,12 @@
 #include "engine/CSVLogCategory.h"
 #include "engine/ExportFilenameRules.h"
 #include "engine/FileManagerCorvaneExtension.h"
+#include "engine/NewOutputFile.h"
 #include "engine/PathExtension.h"
 #include "plist/Codec.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdint>
@@ -28,32 +28,6 @@ QString tr(const char *text) { return QCoreApplication::translate("CSVConversion
 PlistFileConversionResult failure(const QUrl &workingCopyURL, Error error)
 {
     return PlistFileConversionFailure::failureWithURL(workingCopyURL, std::move(error));
-}
-
-// Serialises the parsed file in the export format: nothing, without an error
-// of the serialiser's own, for a format that is not an export format.
-std::optional<std::string> serialise(const plist::Value &value, PlistFormatType format,
-                                     std::optional<plist::Error> *serialiserError)
-{
-    std::optional<plist::Result<std::string>> written;
-    switch (format) {
-    case PlistFormatTypeXML:
-        written = plist::writeXml(value);
-        break;
-    case PlistFormatTypeBinary:
-        written = plist::writeBinary(value);
-        break;
-    case PlistFormatTypeJSON:
-        written = plist::writeJson(value, plist::JsonOptions{/*pretty=*/false, /*readableFallback=*/false});
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (!written->ok()) {
-        *serialiserError = written->error();
-        return std::nullopt;
-    }
-    return std::move(*written).value();
 }
 
 // The converted file's extension: the validated XML extension of the export
@@ -92,38 +66,9 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
                                                          {}, workingCopyURL}));
     }
 
-    std::optional<std::string> data;
-    std::optional<plist::Error> serialiserError;
-    {
-        const csv::CSVRows rows = parser.parseFile();
-        const bool records = request.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
-        if (request.exportFormat == PlistFormatTypeBinary) {
-            // Straight from the parsed cells: a value tree of millions of
-            // cells would cost more than the rest of the conversion.
-            plist::Result<std::string> written =
-                csv::writeBinaryPlist(rows, records ? csv::CSVPlistShape::Records : csv::CSVPlistShape::Rows);
-            if (written.ok())
-                data = std::move(written).value();
-            else
-                serialiserError = written.error();
-        } else if (request.exportFormat == PlistFormatTypeXML || request.exportFormat == PlistFormatTypeJSON) {
-            // The text writers walk the parsed cells too.
-            plist::Result<std::string> written = csv::writeTextPlist(
-                rows, records ? csv::CSVPlistShape::Records : csv::CSVPlistShape::Rows,
-                request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json);
-            if (written.ok())
-                data = std::move(written).value();
-            else
-                serialiserError = written.error();
-        } else {
-            const plist::Value value = records ? csv::CSVParser::convertParsedCSVArrayToArrayOfDictionaries(rows)
-                                               : csv::CSVParser::propertyListFromRows(rows);
-            data = serialise(value, request.exportFormat, &serialiserError);
-        }
-    }
-    parser.closeFile();
-
-    if (!data) {
+    const bool records = request.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
+    const csv::CSVPlistShape shape = records ? csv::CSVPlistShape::Records : csv::CSVPlistShape::Rows;
+    const auto cannotConvert = [&](const std::optional<plist::Error> &serialiserError) {
         std::shared_ptr<const Error> underlying;
         if (serialiserError)
             underlying = std::make_shared<const Error>(
@@ -137,6 +82,23 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
                                                                              : tr("the export format is not one of "
                                                                                   "XML, binary or JSON.")),
                                                          underlying, workingCopyURL}));
+    };
+    const bool toText = request.exportFormat == PlistFormatTypeXML || request.exportFormat == PlistFormatTypeJSON;
+    if (!toText && request.exportFormat != PlistFormatTypeBinary)
+        return cannotConvert(std::nullopt);
+
+    const csv::CSVRows rows = parser.parseFile();
+    parser.closeFile();
+    // Binary is made whole (its offset table comes last); text goes to the
+    // file piece by piece as it is made, below.
+    std::string binary;
+    if (!toText) {
+        // Straight from the parsed cells: a value tree of millions of cells
+        // would cost more than the rest of the conversion.
+        plist::Result<std::string> written = csv::writeBinaryPlist(rows, shape);
+        if (!written.ok())
+            return cannotConvert(written.error());
+        binary = std::move(written).value();
     }
     const bool usedLossyConversion = parser.usedLossyConversionWhenSniffingStringEncoding();
 
@@ -150,10 +112,27 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     const QString name =
         deletingPathExtension(lastPathComponent(workingCopyPath)) + u'.' + convertedFileExtension(request);
     const QString convertedPath = QDir(directory->toLocalFile()).filePath(name);
-    QSaveFile file(convertedPath);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(data->data(), qint64(data->size())) != qint64(data->size()) || !file.commit())
+    const auto writeFailed = [&] {
+        QDir().rmdir(directory->toLocalFile());
         return failure(workingCopyURL, Error::corvaneError(CorvaneErrorCodeConversionFailed));
+    };
+    NewOutputFile file(convertedPath);
+    if (toText) {
+        // The text writers walk the parsed cells too.
+        const plist::ChunkSink sink = [&file](std::string_view piece) { return file.write(piece); };
+        const std::optional<plist::Error> serialiserError = csv::writeTextPlist(
+            rows, shape, request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json, sink);
+        if (serialiserError && file.isOpen() && file.errorNumber() == 0) {
+            // The writer refused a value, not the disk.
+            file.discard();
+            QDir().rmdir(directory->toLocalFile());
+            return cannotConvert(serialiserError);
+        }
+    } else {
+        file.write(binary);
+    }
+    if (!file.finish())
+        return writeFailed();
 
     return PlistFileConversionSuccess::successWithURLThatSucceeded(QUrl::fromLocalFile(convertedPath),
                                                                   request.sourceURL, usedLossyConversion);

@@ -18,6 +18,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -178,20 +180,51 @@ private:
         return true;
     }
 
+    // Escapes and checks the text as UTF-8 in one pass.
     bool writeString(std::string_view text) {
-        if (!utf8::isValid(text)) return fail("a string is not valid UTF-8");
         out_.push_back('"');
-        std::size_t runStart = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            out_.append(text.data() + runStart, i - runStart);
-            runStart = i + 1;
-            appendEscape(c);
+        for (;;) {
+            const std::size_t plain = plainJsonPrefix(text);
+            out_.append(text.data(), plain);
+            if (plain == text.size()) break;
+            text.remove_prefix(plain);
+            const auto c = static_cast<unsigned char>(text.front());
+            if (c >= 0x80) {
+                const std::size_t run = utf8::wellFormedNonAsciiRun(text);
+                if (run == 0) return fail("a string is not valid UTF-8");
+                out_.append(text.data(), run);
+                text.remove_prefix(run);
+            } else {
+                appendEscape(c);
+                text.remove_prefix(1);
+            }
         }
-        out_.append(text.data() + runStart, text.size() - runStart);
         out_.push_back('"');
         return true;
+    }
+
+    // The length of the leading run of ASCII that JSON takes as it is: no
+    // control character, '"' or '\\'. Eight bytes at a time, since most
+    // text is just that.
+    static std::size_t plainJsonPrefix(std::string_view text) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+        const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            // A byte of 0x80 or more, below 0x20, or equal to '"' or '\\'
+            // (exact for the lowest such byte, where the loop below takes over).
+            const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+            if ((word & kHighs) | below | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
+                break;
+        }
+        while (i < text.size()) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
+            ++i;
+        }
+        return i;
     }
 
     void appendEscape(unsigned char c) {

@@ -174,6 +174,19 @@ std::size_t findInvalid(std::string_view bytes) {
     return npos;
 }
 
+std::size_t wellFormedNonAsciiRun(std::string_view bytes) {
+    const unsigned char *p = bytesOf(bytes);
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n && p[i] >= 0x80) {
+        char32_t cp;
+        const int len = decode(p + i, n - i, cp);
+        if (len == 0) break;
+        i += static_cast<std::size_t>(len);
+    }
+    return i;
+}
+
 std::size_t utf16Length(std::string_view validUtf8) {
     // Every byte that is not a continuation starts one code unit; four-byte
     // leads start two.

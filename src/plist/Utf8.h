@@ -27,6 +27,13 @@ bool isAscii(std::string_view bytes);
 std::size_t findInvalid(std::string_view bytes);
 inline bool isValid(std::string_view bytes) { return findInvalid(bytes) == npos; }
 
+// The length of the run of well-formed multi-byte sequences at the start of
+// `bytes`: it ends before an ASCII byte, an ill-formed sequence or the end. 0
+// when `bytes` starts with an ill-formed sequence (or with ASCII). Writers
+// that scan their text anyway call it on what is not ASCII, and so check
+// UTF-8 in the same pass.
+std::size_t wellFormedNonAsciiRun(std::string_view bytes);
+
 // Number of UTF-16 code units `validUtf8` needs. Only for validated input.
 std::size_t utf16Length(std::string_view validUtf8);
 

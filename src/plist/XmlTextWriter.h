@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,37 @@ inline std::size_t escapeGrowth(std::string_view text) {
     std::size_t extra = 0;
     for (char c : text) extra += c == '&' ? 4 : (c == '<' || c == '>') ? 3 : 0;
     return extra;
+}
+
+// Where the first &, < or > is in `text` (text.size() when there is none),
+// checking the text as UTF-8 in the same pass: nothing when it is not
+// well-formed. Eight bytes at a time while they are plain ASCII.
+inline std::optional<std::size_t> firstSpecialOfWellFormed(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    const auto isSpecial = [](unsigned char c) { return c == '&' || c == '<' || c == '>'; };
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (;;) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & kHighs) | hasZeroByte(word ^ (kOnes * '&')) | hasZeroByte(word ^ (kOnes * '<')) |
+                hasZeroByte(word ^ (kOnes * '>')))
+                break;
+        }
+        while (i < n && static_cast<unsigned char>(text[i]) < 0x80 && !isSpecial(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i == n) return n;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            // A special character: the rest is checked as it stands.
+            if (!utf8::isValid(text.substr(i))) return std::nullopt;
+            return i;
+        }
+        const std::size_t run = utf8::wellFormedNonAsciiRun(text.substr(i));
+        if (run == 0) return std::nullopt;
+        i += run;
+    }
 }
 
 }  // namespace xmltext
@@ -84,12 +117,13 @@ private:
     // An indented element holding text with &, < and > escaped (nothing
     // else is touched): <key>, <string>.
     bool putText(int depth, std::string_view open, std::string_view text, std::string_view close) {
-        if (!utf8::isValid(text)) return fail("a string is not valid UTF-8 and cannot be written");
+        const std::optional<std::size_t> firstSpecial = xmltext::firstSpecialOfWellFormed(text);
+        if (!firstSpecial) return fail("a string is not valid UTF-8 and cannot be written");
         const std::size_t fixed = std::size_t(depth) + open.size() + close.size();
         const auto isSpecial = [](char c) { return c == '&' || c == '<' || c == '>'; };
         const char *p = text.data();
         const char *end = p + text.size();
-        const char *special = std::find_if(p, end, isSpecial);
+        const char *special = p + *firstSpecial;
         out_.room(fixed + text.size() + (special != end ? xmltext::escapeGrowth(text) : 0));
         tabs(depth);
         out_.put(open);

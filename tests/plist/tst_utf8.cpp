@@ -1,3 +1,4 @@
+#include "plist/Codec.h"
 #include "plist/Utf8.h"
 
 #include <QtTest>
@@ -69,6 +70,34 @@ private slots:
         std::size_t offset = 12345;
         QCOMPARE(utf8::toUtf16(view, units, &offset), invalidAt < 0);
         if (invalidAt >= 0) QCOMPARE(offset, expected);
+    }
+
+    // The XML and JSON writers check strings as they escape them, eight bytes
+    // at a time: each string of the table above, behind text that makes the
+    // writers escape (or not) at every offset within a word, is written
+    // exactly when it is well-formed, and reads back unchanged.
+    void textWritersCheckAsTheyEscape_data() { validation_data(); }
+    void textWritersCheckAsTheyEscape() {
+        QFETCH(QByteArray, input);
+        QFETCH(qlonglong, invalidAt);
+        for (const std::string prefix : {"", "\"", "&", "<\n", "abcdefg", "abcdefgh\\", "a<b>c&d\t12345678"}) {
+            for (const std::string suffix : {"", "z", "\"&<>\x01 tail of plain text"}) {
+                const std::string text = prefix + input.toStdString() + suffix;
+                Dictionary keyed;
+                keyed.set(text, Value(true));
+                const Value value(Array{Value(text), Value(std::move(keyed))});
+                const Result<std::string> xml = writeXml(value);
+                const Result<std::string> json = writeJson(value, JsonOptions{false, false});
+                QCOMPARE(xml.ok(), invalidAt < 0);
+                QCOMPARE(json.ok(), invalidAt < 0);
+                if (invalidAt >= 0) continue;
+                const Result<Value> fromXml = readXml(xml.value());
+                const Result<Value> fromJson = readJson(json.value());
+                QVERIFY(fromXml.ok() && fromJson.ok());
+                QVERIFY(fromXml.value() == value);
+                QVERIFY(fromJson.value() == value);
+            }
+        }
     }
 
     void asciiTest() {

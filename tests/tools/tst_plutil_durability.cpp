@@ -3,7 +3,8 @@
 // contents already flushed to the disk, and never rewritten in place; a new
 // file appears by a rename too, but is not flushed (a crash can lose it, but
 // nothing that was there before); and a conversion run's working copies are
-// replaced without a flush.
+// replaced without a flush. A CSV conversion's result, written into the
+// run's private folder, is not flushed either.
 #include "PlutilProcess.h"
 
 #include <QProcessEnvironment>
@@ -116,6 +117,39 @@ private slots:
         const QStringList left = QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : left) QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QCOMPARE(oracleRead(targetPath).left(6), QString(args.contains("binary1") ? "binary" : args.contains("json") ? "json {" : "xml {\""));
+    }
+
+    // corvane-convert turns a CSV file into each format without one flush:
+    // the result is made in the run's folder and then moved into --out.
+    void csvConversionFlushesNothing_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("resultName");
+        QTest::newRow("binary") << "binary1" << "table.plist";
+        QTest::newRow("XML") << "xml1" << "table.plist";
+        QTest::newRow("JSON") << "json" << "table.json";
+    }
+    void csvConversionFlushesNothing() {
+        QFETCH(QString, format);
+        QFETCH(QString, resultName);
+        QTemporaryDir work(dir_.filePath("XXXXXX"));
+        writeAll(work.filePath("table.csv"), "name,size\nGröße,1\n\"a, b\",2\n");
+        const QString log = work.filePath("strace.log");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(strace_, {"-f", "-qq", "-e", "trace=fsync,fdatasync,sync_file_range,syncfs", "-o", log,
+                                QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), "--to", format, "--out",
+                                work.filePath("out"), work.filePath("table.csv")});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QFile trace(log);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QByteArray calls = trace.readAll().trimmed();
+        QVERIFY2(calls.isEmpty(), calls.constData());
+        const QString result = work.filePath("out/" + resultName);
+        const QString kind = format == "binary1" ? "binary" : format == "json" ? "json" : "xml";
+        QCOMPARE(oracleRead(result), kind + R"( [{"name":"Größe","size":"1"},{"name":"a, b","size":"2"}])");
     }
 };
 
