@@ -49,11 +49,12 @@ bool looksLikeJson(std::string_view text) {
 }
 
 // Whether text (UTF-8, starting at '<') seems meant as OpenStep data such as
-// <0fbd 77> rather than XML.
+// <0fbd 77> rather than XML. The OpenStep reader also skips form feeds and
+// vertical tabs in data.
 bool looksLikeOpenStepData(std::string_view text) {
     if (text.size() < 2) return false;
     const char c = text[1];
-    return isSpace(c) || c == '>' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return isSpace(c) || c == '\f' || c == '\v' || c == '>' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Whether read() takes bytes (`text` as UTF-8) for XML whether or not they

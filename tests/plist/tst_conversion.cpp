@@ -135,6 +135,10 @@ private slots:
         row("XML in unmarked UTF-16 big-endian", std::string("\0<\0t\0r\0u\0e\0/\0>", 14));
         row("XML in ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><array><string>caf\xE9</string></array>");
         row("OpenStep data", "<0fbd 77>");
+        // Form feed and vertical tab are white space to the OpenStep reader, so
+        // this is empty data, not XML that fails (a fuzzing find).
+        row("OpenStep data opening with a form feed", "<\f\n>");
+        row("OpenStep data opening with a vertical tab", "<\v0f>");
         row("binary", writeBinary(Value(Array{Value("x"), Value::integer(7)})).value());
         row("empty", "");
     }
