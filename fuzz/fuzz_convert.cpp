@@ -1,6 +1,6 @@
 // Fuzzes convert(), which takes JSON text (to XML and JSON from the reader's
 // tape, to binary from the interned tape), XML (to binary from the interned
-// tape) and binary (to text as it is read) without a value tree: any input
+// tape, to JSON from a tape of every scalar) and binary (to text as it is read) without a value tree: any input
 // must convert or be refused without a sanitizer finding, and exactly as
 // reading the tree and writing it would: the same bytes, or a failure where
 // that fails, with the same message (binary input, converted as it is read,

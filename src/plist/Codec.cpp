@@ -10,6 +10,8 @@
 #include "Codec.h"
 
 #include "BinaryPlistWriter.h"
+#include "InternedJsonTape.h"
+#include "InternedTapeTree.h"
 #include "JsonTape.h"
 #include "JsonTextWriter.h"
 #include "JsonToBinary.h"
@@ -91,6 +93,18 @@ std::optional<Error> convertJson(std::string_view text, Format format, JsonOptio
     JsonTape tape(text);
     if (auto error = readJsonOnto(tape, text)) return error;
     JsonTree tree(tape);
+    return writeText(tree, tree.root(), format, jsonOptions, sink);
+}
+
+// An XML property list converted to text (JSON) from its tape, every scalar kept as
+// it comes (text output needs no equal scalars found), with no value tree.
+std::optional<Error> convertXmlToText(std::string_view bytes, Format format, JsonOptions jsonOptions,
+                                      const ChunkSink &sink, const ConversionHooks &hooks) {
+    InternedJsonTape tape(bytes, InternedJsonTape::Interning::EveryScalar);
+    if (auto error = readXmlOnto(tape, bytes, hooks.inputReadUpTo)) return error;
+    tape.finishReading();
+    if (hooks.inputNoLongerNeeded) hooks.inputNoLongerNeeded();
+    InternedTapeTree tree(tape);
     return writeText(tree, tree.root(), format, jsonOptions, sink);
 }
 
@@ -176,10 +190,20 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
                 return Error{"not enough memory to convert the JSON text"};
             }
         }
-        // XML into binary from its tape; into text the value tree is faster
-        // (the tape's interning serves only the binary writer).
-        if (format == Format::Binary && isXmlForSure(bytes, decoded.value().text()))
-            return convertXmlToBinary(bytes, sink, hooks);
+        // XML from its tape: into binary with equal scalars found as it is
+        // read, into JSON with every scalar as it comes. XML into XML stays
+        // with the value tree, which writes it about a quarter faster (at
+        // twice the tape's memory).
+        if ((format == Format::Binary || format == Format::Json) && isXmlForSure(bytes, decoded.value().text())) {
+            if (format == Format::Binary) return convertXmlToBinary(bytes, sink, hooks);
+            try {
+                return convertXmlToText(bytes, format, jsonOptions, sink, hooks);
+            } catch (const SinkRefused &) {
+                return Error{"the output could not be written"};
+            } catch (const std::bad_alloc &) {
+                return Error{"not enough memory to convert the XML property list"};
+            }
+        }
     }
     if (hooks.beforeValueTree) hooks.beforeValueTree();
     auto read = plist::read(bytes);

@@ -23,7 +23,8 @@ constexpr std::uint64_t kMost32 = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
-InternedJsonTape::InternedJsonTape(std::string_view text) {
+InternedJsonTape::InternedJsonTape(std::string_view text, Interning interning)
+    : interning_(interning == Interning::EqualScalarsOnce) {
     // Reserved, not touched: pages never written cost nothing, and growing
     // past a reservation would copy everything written so far.
     entries_.reserve(text.size() / 8 + 16);
@@ -33,7 +34,7 @@ InternedJsonTape::InternedJsonTape(std::string_view text) {
     sizes_.reserve(text.size() / 8 + 16);
     strings_.reserve(text.size());
     open_.reserve(64);
-    table_.assign(kFirstTableSize, 0);
+    if (interning_) table_.assign(kFirstTableSize, 0);
 }
 
 void InternedJsonTape::finishReading() {
@@ -97,12 +98,14 @@ void InternedJsonTape::endObjectOrUid(std::string_view name) {
 
 std::uint64_t InternedJsonTape::internBytes(ScalarKind kind, std::string_view bytes) {
     if (bytes.size() > kMost32) throw std::bad_alloc();
+    if (!interning_) return append(kind, strings_.size(), bytes);
     return intern(
         hashText(bytes), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && scalarString(scalar) == bytes; },
         kind, strings_.size(), bytes);
 }
 
 std::uint64_t InternedJsonTape::internBits(ScalarKind kind, std::uint64_t bits) {
+    if (!interning_) return append(kind, bits, {});
     return intern(
         hashBits(kind, bits), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && bits_[scalar] == bits; },
         kind, bits, {});
@@ -116,14 +119,19 @@ std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKi
     std::size_t i = tag & mask;
     for (; table_[i] != 0; i = (i + 1) & mask)
         if (tagOf(table_[i]) == tag && equal(scalarOf(table_[i]))) return scalarOf(table_[i]);
+    const std::uint64_t scalar = append(kind, bits, text);
+    table_[i] = std::uint64_t(tag) << 32 | (scalar + 1);
+    if (4 * kinds_.size() > 3 * table_.size()) growTable();  // at three quarters full
+    return scalar;
+}
+
+std::uint64_t InternedJsonTape::append(ScalarKind kind, std::uint64_t bits, std::string_view text) {
     const std::uint64_t scalar = kinds_.size();
     if (scalar >= kMost32 - 1) throw std::bad_alloc();
-    table_[i] = std::uint64_t(tag) << 32 | (scalar + 1);
     kinds_.push_back(kind);
     bits_.push_back(bits);
     sizes_.push_back(static_cast<std::uint32_t>(text.size()));
     strings_.append(text);
-    if (4 * kinds_.size() > 3 * table_.size()) growTable();  // at three quarters full
     return scalar;
 }
 

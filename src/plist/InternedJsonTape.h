@@ -9,6 +9,10 @@
 // text's strings next to a 16-byte-a-value tape. Finding them while the text
 // is read leaves the writer an array lookup, keeps nothing of the text (the
 // caller may free it once this is built) and takes about half the memory.
+//
+// Text output needs no equal scalars found: without interning (XML into
+// JSON or XML) every scalar is simply appended, and the tape is walked as a
+// tree (InternedTapeTree.h).
 #pragma once
 
 #include "Error.h"
@@ -34,8 +38,10 @@ public:
         std::uint32_t end;    // the index of the first entry after it
     };
 
+    enum class Interning : std::uint8_t { EqualScalarsOnce, EveryScalar };
+
     // `text` is what the event reader reads; it need not outlive the tape.
-    explicit InternedJsonTape(std::string_view text);
+    explicit InternedJsonTape(std::string_view text, Interning interning = Interning::EqualScalarsOnce);
 
     // Entries: the kind in the low two bits; above them a container's index
     // in containers(), or a key's or scalar's number.
@@ -117,6 +123,10 @@ private:
     static std::uint64_t scalarOf(std::uint64_t slot) { return (slot & 0xFFFFFFFFu) - 1; }
     void growTable();
 
+    // A new scalar at the end.
+    std::uint64_t append(ScalarKind kind, std::uint64_t bits, std::string_view text);
+
+    const bool interning_;
     std::vector<std::uint64_t> entries_;
     std::vector<Container> containers_;
     std::vector<Open> open_;
@@ -125,7 +135,8 @@ private:
     std::vector<std::uint64_t> bits_;   // a string's place in strings_, or the value's bits
     std::vector<std::uint32_t> sizes_;  // a string's bytes
     std::string strings_;
-    // Open addressing over the scalars' hash tags and numbers (0: empty).
+    // Open addressing over the scalars' hash tags and numbers (0: empty);
+    // empty without interning.
     std::vector<std::uint64_t> table_;
 };
 

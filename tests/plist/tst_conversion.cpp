@@ -160,7 +160,8 @@ private slots:
         QTest::newRow("JSON to binary") << QByteArray("[1]") << int(Format::Binary) << false << true;
         QTest::newRow("binary to JSON") << binary << int(Format::Json) << false << false;
         QTest::newRow("binary to binary") << binary << int(Format::Binary) << true << true;
-        QTest::newRow("XML to JSON") << QByteArray("<plist><array/></plist>") << int(Format::Json) << true << true;
+        QTest::newRow("XML to JSON") << QByteArray("<plist><array/></plist>") << int(Format::Json) << false << true;
+        QTest::newRow("XML to XML") << QByteArray("<plist><array/></plist>") << int(Format::Xml) << true << true;
         QTest::newRow("XML to binary") << QByteArray("<plist><array/></plist>") << int(Format::Binary) << false << true;
         QTest::newRow("OpenStep to XML") << QByteArray("{}") << int(Format::Xml) << true << true;
     }
@@ -212,32 +213,35 @@ private slots:
     }
     void releasedXmlIsNotReadAgain() {
         QFETCH(QByteArray, input);
-        std::string bytes = input.toStdString();
-        const Result<std::string> expected = throughTree(bytes, kTargets[1]);
-        std::size_t releasedUpTo = 0;
-        int releases = 0;
-        bool releasedAfterTheEnd = false;
-        ConversionHooks hooks;
-        hooks.inputReadUpTo = [&](std::size_t n) {
-            QVERIFY(n > releasedUpTo && n <= bytes.size());
-            std::fill(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), '\xFF');
-            releasedUpTo = n;
-            ++releases;
-        };
-        hooks.inputNoLongerNeeded = [&] { releasedAfterTheEnd = releases > 0; };
-        std::string output;
-        const auto error = convert(bytes, Format::Binary, {}, [&](std::string_view piece) {
-            output += piece;
-            return true;
-        }, hooks);
-        QVERIFY(releases > 0);
-        if (expected.ok()) {
-            QVERIFY2(!error, error ? error->describe().c_str() : "");
-            QVERIFY(output == expected.value());
-            QVERIFY(releasedAfterTheEnd);
-        } else {
-            QVERIFY(error);
-            QCOMPARE(QString::fromStdString(error->describe()), QString::fromStdString(expected.error().describe()));
+        // Into binary and into JSON, both from the tape.
+        for (const Target &target : {kTargets[1], kTargets[2]}) {
+            std::string bytes = input.toStdString();
+            const Result<std::string> expected = throughTree(bytes, target);
+            std::size_t releasedUpTo = 0;
+            int releases = 0;
+            bool releasedAfterTheEnd = false;
+            ConversionHooks hooks;
+            hooks.inputReadUpTo = [&](std::size_t n) {
+                QVERIFY(n > releasedUpTo && n <= bytes.size());
+                std::fill(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), '\xFF');
+                releasedUpTo = n;
+                ++releases;
+            };
+            hooks.inputNoLongerNeeded = [&] { releasedAfterTheEnd = releases > 0; };
+            std::string output;
+            const auto error = convert(bytes, target.format, target.json, [&](std::string_view piece) {
+                output += piece;
+                return true;
+            }, hooks);
+            QVERIFY2(releases > 0, target.name);
+            if (expected.ok()) {
+                QVERIFY2(!error, error ? error->describe().c_str() : "");
+                QVERIFY2(output == expected.value(), target.name);
+                QVERIFY(releasedAfterTheEnd);
+            } else {
+                QVERIFY(error);
+                QCOMPARE(QString::fromStdString(error->describe()), QString::fromStdString(expected.error().describe()));
+            }
         }
     }
 
