@@ -1,6 +1,7 @@
 #include "InternedJsonTape.h"
 
 #include "Hashing.h"
+#include "LargeBuffer.h"
 
 #include <bit>
 #include <limits>
@@ -33,6 +34,13 @@ InternedJsonTape::InternedJsonTape(std::string_view text, Interning interning)
     bits_.reserve(text.size() / 8 + 16);
     sizes_.reserve(text.size() / 8 + 16);
     strings_.reserve(text.size());
+    // Reserved for a large text, these are tens of megabytes filled from
+    // the start: in 2 MiB pages a fault maps 512 times as much.
+    adviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::uint64_t));
+    adviseHugePages(kinds_.data(), kinds_.capacity() * sizeof(ScalarKind));
+    adviseHugePages(bits_.data(), bits_.capacity() * sizeof(std::uint64_t));
+    adviseHugePages(sizes_.data(), sizes_.capacity() * sizeof(std::uint32_t));
+    adviseHugePages(strings_.data(), strings_.capacity());
     open_.reserve(64);
     if (interning_) table_.assign(kFirstTableSize, 0);
 }
