@@ -40,14 +40,17 @@ class TapeBinaryWriter {
 public:
     explicit TapeBinaryWriter(const Tape &tape)
         : tape_(tape), entries_(tape.entries()), containers_(tape.containers()),
-          scalarObject_(tape.scalarCount(), kUnnumbered), containerObject_(tape.containers().size(), 0) {}
+          scalarObject_(tape.scalarCount(), /*zeroed=*/false), containerObject_(tape.containers().size(), /*zeroed=*/true) {
+        std::fill_n(scalarObject_.data(), scalarObject_.size(), kUnnumbered);
+    }
 
     void write(const ChunkSink &sink) {
         number(0, 0);
         refSize_ = layout_.refSize();
         const std::uint64_t tableOffset = layout_.tableOffset();
         offsetSize_ = layout_.offsetSize();
-        offsets_.resize(static_cast<std::size_t>(layout_.objectCount * offsetSize_));
+        // Every object's slot is written once, so the table needs no zeroing.
+        offsets_ = LargeArray<char>(static_cast<std::size_t>(layout_.objectCount * offsetSize_), /*zeroed=*/false);
 
         TextOutput out(sink);
         out_ = &out;
@@ -59,7 +62,7 @@ public:
         for (std::size_t done = 0; done < offsets_.size();) {
             const std::size_t piece = std::min<std::size_t>(offsets_.size() - done, TextOutput::kSinkBuffer);
             out.room(piece);
-            out.put(std::string_view(offsets_).substr(done, piece));
+            out.put(std::string_view(offsets_.data() + done, piece));
             done += piece;
         }
         out.room(kTrailerSize);
@@ -291,15 +294,16 @@ private:
     const Tape &tape_;
     const std::vector<std::uint64_t> &entries_;
     const std::vector<Tape::Container> &containers_;
-    std::vector<std::uint32_t> scalarObject_;     // per distinct scalar: its object number
-    std::vector<std::uint32_t> containerObject_;  // per container: its object number
+    // Sized by the file, in huge pages when large (LargeBuffer.h).
+    LargeArray<std::uint32_t> scalarObject_;     // per distinct scalar: its object number
+    LargeArray<std::uint32_t> containerObject_;  // per container: its object number
     std::deque<Level> levels_;                    // one per depth; a deque keeps them in place as it grows
     // Pass one
     ObjectLayout layout_;
     // Pass two
     unsigned refSize_ = 1;
     unsigned offsetSize_ = 1;
-    std::string offsets_;
+    LargeArray<char> offsets_;
     TextOutput *out_ = nullptr;
     std::uint64_t nextObject_ = 0;
 };
