@@ -1,9 +1,9 @@
 // What corvane-plutil asks of the file system when it writes, seen through
 // strace: a file of the user's that is replaced is replaced by a rename of
 // contents already flushed to the disk, and never rewritten in place; a new
-// file appears by a rename too, but is not flushed (a crash can lose it, but
-// nothing that was there before); and a conversion run's working copies are
-// replaced without a flush. A CSV conversion's result, written into the
+// file appears whole by a link of the written file to its name, not flushed
+// (a crash can lose it, but nothing that was there before); and a conversion
+// run's working copies are replaced without a flush. A CSV conversion's result, written into the
 // run's private folder, is not flushed either.
 #include "PlutilProcess.h"
 
@@ -42,7 +42,8 @@ private slots:
     // "@" is the input file (in.plist, always there), "@old" a file that
     // exists before the run, "@new" one that does not; `target` is the file
     // written. events: what happens to the target, in order ("fsync" for a
-    // flush of any file, "rename" for a rename onto the target).
+    // flush of any file, "rename" for a rename onto the target, "link" for a
+    // written file linked to the target's name).
     void writes_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("workingCopy");
@@ -50,6 +51,7 @@ private slots:
         QTest::addColumn<QStringList>("events");
         const QStringList flushedThenRenamed{"fsync", "rename"};
         const QStringList renamedOnly{"rename"};
+        const QStringList linkedOnly{"link"};
         QTest::newRow("in place") << QStringList{"-convert", "binary1", "@"} << false << "@" << flushedThenRenamed;
         QTest::newRow("-o over an existing file")
             << QStringList{"-convert", "json", "-o", "@old", "@"} << false << "@old" << flushedThenRenamed;
@@ -58,9 +60,9 @@ private slots:
         QTest::newRow("-e over an existing file")
             << QStringList{"-convert", "json", "-e", "old", "@"} << false << "@old" << flushedThenRenamed;
         QTest::newRow("-o to a new file") << QStringList{"-convert", "xml1", "-o", "@new", "@"} << false << "@new"
-                                          << renamedOnly;
+                                          << linkedOnly;
         QTest::newRow("-e beside, new") << QStringList{"-convert", "json", "-e", "new", "@"} << false << "@new"
-                                        << renamedOnly;
+                                        << linkedOnly;
         QTest::newRow("a run's working copy in place")
             << QStringList{"-convert", "binary1", "@"} << true << "@" << renamedOnly;
     }
@@ -95,7 +97,7 @@ private slots:
         // A sanitizer build's leak checker cannot run under ptrace.
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
         process.setProcessEnvironment(environment);
-        process.start(strace_, QStringList{"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,open,openat",
+        process.start(strace_, QStringList{"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,open,openat",
                                            "-o", log, plutilPath()} +
                                    expanded);
         QVERIFY(process.waitForFinished(60000));
@@ -109,6 +111,7 @@ private slots:
             const QString line = QString::fromUtf8(rawLine);
             if (line.contains("fsync(") || line.contains("fdatasync(")) seen << "fsync";
             else if (line.contains("rename") && line.trimmed().section(',', -2).contains(quotedTarget)) seen << "rename";
+            else if (line.contains("linkat(") && line.contains(quotedTarget)) seen << "link";
             else if (line.contains("open") && line.contains(quotedTarget) && (line.contains("O_WRONLY") || line.contains("O_RDWR")))
                 seen << "written in place";
         }

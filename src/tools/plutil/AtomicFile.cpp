@@ -87,9 +87,9 @@ public:
 
     // Returns false with errno set when the system or file system offers no
     // unnamed temporaries.
-    bool openUnnamed([[maybe_unused]] const std::string &folder) {
+    bool openUnnamed([[maybe_unused]] const std::string &folder, [[maybe_unused]] mode_t mode) {
 #ifdef O_TMPFILE
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         return fd_ >= 0;
 #else
         errno = EOPNOTSUPP;
@@ -122,6 +122,15 @@ public:
         }
         return false;
     }
+
+    // Gives an unnamed temporary the target's own name, which must not exist:
+    // the file appears whole or not at all, with no rename. False with errno
+    // EEXIST when something has taken the name since it was looked at.
+    bool linkAs(const std::string &path) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    bool isUnnamed() const { return name_.empty(); }
 
     bool close() {
         const int fd = fd_;
@@ -165,8 +174,11 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
     const std::string folder = folderOf(target.path);
     const std::string name = nameOf(target.path);
     Temporary temporary;
-    if (kind == TemporaryFile::Unnamed) {
-        if (!temporary.openUnnamed(folder)) {
+    // A new file is made with the usual permissions (0666 less the umask)
+    // from the start; a replacement takes the old file's once written.
+    const bool unnamed = kind == TemporaryFile::Unnamed;
+    if (unnamed) {
+        if (!temporary.openUnnamed(folder, target.exists ? 0600 : 0666)) {
             if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
                 unnamedUnavailable = true;
                 return std::nullopt;
@@ -185,13 +197,23 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
     if (writeError != 0) return reason("cannot write", writeError);
     if (!produced) return std::string();
 
-    const mode_t mode = target.exists ? (target.status.st_mode & 07777) : (0666 & ~currentUmask());
     if (target.exists) {
         // Keeps the owner when allowed (as root, or to another group of ours);
         // otherwise the file becomes ours, as with any editor's save.
         [[maybe_unused]] const int ignored = ::fchown(temporary.fd(), target.status.st_uid, target.status.st_gid);
     }
-    if (::fchmod(temporary.fd(), mode) != 0) return reason("cannot set the permissions", errno);
+    if (target.exists || !unnamed) {
+        const mode_t mode = target.exists ? (target.status.st_mode & 07777) : (0666 & ~currentUmask());
+        if (::fchmod(temporary.fd(), mode) != 0) return reason("cannot set the permissions", errno);
+    } else if (temporary.linkAs(target.path)) {
+        // A new file, unflushed (a crash can lose only it), in one step.
+        if (!temporary.close()) return reason("cannot write", errno);
+        return std::nullopt;
+    } else if (errno != EEXIST && errno != ENOENT && errno != EOPNOTSUPP) {
+        return reason("cannot write", errno);
+    }
+    // Below: replacing a file (or a name taken meanwhile), through a
+    // temporary name beside it and a rename.
     // Flushed before the rename: after a crash the target holds the old
     // bytes or the new, never an empty file whose blocks were not yet written.
     if (target.exists && flush == Flush::BeforeReplacing && ::fsync(temporary.fd()) != 0)
