@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "engine/PlistFileConverter.h"
+
 #include "ApplicationIcon.h"
 #include "Pasteboard.h"
 #include "PreferencesWindow.h"
@@ -116,6 +118,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // is nothing to register or write.
     // Corvane keeps running with no window open, until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate, Qt::UniqueConnection);
     // Every window without an icon of its own shows the application's.
     QApplication::setWindowIcon(ApplicationIcon::icon());
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
@@ -174,6 +177,9 @@ void AppDelegate::installMenuBar(QWidget *window) {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // A run cut short by quitting, or results not yet saved, leave nothing
+    // in the temporary folder.
+    PlistFileConverter::cleanUpEveryJob();
     for (const QMetaObject::Connection &observation : std::as_const(_observations))
         disconnect(observation);
     _observations.clear();

@@ -39,7 +39,8 @@ public:
 
     // Makes and shows the main window, installs the menus and starts observing.
     void applicationDidFinishLaunching();
-    // Stops observing; nothing is saved or closed.
+    // Stops observing and removes what conversions left in the temporary
+    // folder (a run cut short, results not saved); nothing is saved or closed.
     void applicationWillTerminate();
     // Shows the main window when no window is visible or all visible ones are
     // minimised; answers whether it did.

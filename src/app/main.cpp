@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 #include "CorvaneApplicationService.h"
 #include "LaunchRequest.h"
+#include "engine/PlistFileConverter.h"
+#include "engine/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -90,7 +92,9 @@ int main(int argc, char *argv[]) {
     }
 
     delegate.applicationDidFinishLaunching();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    // Ended by a signal (the session closing, kill, Ctrl-C in a terminal),
+    // Corvane still removes what a conversion left in the temporary folder.
+    cleanUpBeforeDyingOfTerminationSignals(&PlistFileConverter::cleanUpEveryJob);
     handleLaunchRequestLocally(delegate, request);
     return QApplication::exec();
 }

@@ -6,8 +6,31 @@
 #include "engine/PlistConversionInfoObject.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 namespace corvane {
+
+namespace {
+
+// The temporary directories of the jobs not yet cleaned up.
+QMutex liveDirectoriesMutex;
+QSet<QString> &liveDirectories()
+{
+    static QSet<QString> directories;
+    return directories;
+}
+
+// removeRecursively lists, deletes, then removes the directory; a file that
+// a running job creates in between leaves it standing, so try again.
+void removeDirectory(const QString &path)
+{
+    for (int attempt = 0; attempt < 5 && QFileInfo::exists(path); ++attempt)
+        QDir(path).removeRecursively();
+}
+
+}  // namespace
 
 PlistFileConverter::PlistFileConverter(const QList<const PlistConversionInfoObject *> &plistConversionInfoObjects,
                                        const QString &preferredFileExtensionForXMLExport)
@@ -20,9 +43,11 @@ PlistFileConverter::PlistFileConverter(const QList<const PlistConversionInfoObje
         _exportFormatTypes << item->exportFormatType();
     }
     Error error;
-    if (const std::optional<QUrl> directory = FileManagerCorvaneExtension::cv_createTemporaryDirectoryError(&error))
+    if (const std::optional<QUrl> directory = FileManagerCorvaneExtension::cv_createTemporaryDirectoryError(&error)) {
         _temporaryDestinationDirectory = *directory;
-    else
+        const QMutexLocker locker(&liveDirectoriesMutex);
+        liveDirectories().insert(directory->toLocalFile());
+    } else
         _errorCreatingTempDir = error;
     _maxProgressValue = 2.0 * double(plistConversionInfoObjects.size());
 }
@@ -56,7 +81,23 @@ void PlistFileConverter::cleanUp()
 {
     if (_temporaryDestinationDirectory.isEmpty())
         return;
-    QDir(_temporaryDestinationDirectory.toLocalFile()).removeRecursively();
+    const QString path = _temporaryDestinationDirectory.toLocalFile();
+    {
+        const QMutexLocker locker(&liveDirectoriesMutex);
+        liveDirectories().remove(path);
+    }
+    removeDirectory(path);
+}
+
+void PlistFileConverter::cleanUpEveryJob()
+{
+    QSet<QString> directories;
+    {
+        const QMutexLocker locker(&liveDirectoriesMutex);
+        directories.swap(liveDirectories());
+    }
+    for (const QString &path : std::as_const(directories))
+        removeDirectory(path);
 }
 
 QString PlistFileConverter::_getValidatedFilenameExtensionOnExportForTypedName(const QString &typedName,

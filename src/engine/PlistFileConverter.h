@@ -52,6 +52,11 @@ public:
     // Deletes the temporary directory with everything in it. Harmless when
     // there is none or it is already gone.
     void cleanUp();
+    // Deletes the temporary directory of every job not yet cleaned up, for a
+    // program that is quitting: a run still going on, or results nobody
+    // saved, would otherwise stay behind in the temporary folder. Files a
+    // running job writes meanwhile fail, as they should.
+    static void cleanUpEveryJob();
 
     // The XML extension rule for this job's preference (see
     // ExportFilenameRules::validatedFilenameExtensionOnExport).

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "AppTestSupport.h"
+#include "engine/PlistFileConverter.h"
 #include "ApplicationIcon.h"
 #include "CorvaneApplicationService.h"
 #include "ModalAlertRecorder.h"
@@ -585,6 +586,20 @@ private slots:
 
         accepting = false;
         QVERIFY(ViewerOpenPanel::runPlistViewerOpenPanel(nullptr).isEmpty());
+    }
+
+    // Quitting while a conversion runs (or before its results are saved)
+    // leaves nothing of it in the temporary folder.
+    void quittingRemovesTheTemporaryFolderOfAnUnfinishedConversion() {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        PlistFileConverter unfinished(QList<const PlistConversionInfoObject *>{}, "plist");
+        const QString folder = unfinished.temporaryDestinationDirectory().toLocalFile();
+        QVERIFY(QDir(folder).mkpath("copy"));
+        QVERIFY(QFileInfo(folder).isDir());
+        // What QCoreApplication::exit emits on its way out (a private signal).
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void preferencesWindowIsMadeOnceAndKept() {

@@ -73,6 +73,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(two.absoluteFilePath()));
     }
 
+    // A program that quits removes the directories of the jobs it has not
+    // cleaned up, whatever they hold, and leaves alone what was cleaned up
+    // (a later directory of the same name is someone else's).
+    void cleanUpEveryJobRemovesWhatIsLeft()
+    {
+        PlistFileConverter running(QList<const PlistConversionInfoObject *>{}, "plist");
+        PlistFileConverter unsaved(QList<const PlistConversionInfoObject *>{}, "plist");
+        PlistFileConverter done(QList<const PlistConversionInfoObject *>{}, "plist");
+        const QString runningPath = running.temporaryDestinationDirectory().toLocalFile();
+        const QString unsavedPath = unsaved.temporaryDestinationDirectory().toLocalFile();
+        const QString donePath = done.temporaryDestinationDirectory().toLocalFile();
+        QVERIFY(QDir(runningPath).mkpath("copies/deeper"));
+        QFile copy(runningPath + "/copies/deeper/x.plist");
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        done.cleanUp();
+        QVERIFY(QDir().mkpath(donePath));  // the name taken again by someone else
+
+        PlistFileConverter::cleanUpEveryJob();
+        QVERIFY(!QFileInfo::exists(runningPath));
+        QVERIFY(!QFileInfo::exists(unsavedPath));
+        QVERIFY(QFileInfo(donePath).isDir());
+        QVERIFY(QDir(donePath).removeRecursively());
+        running.cleanUp();  // still harmless afterwards
+    }
+
     void directoryFailureIsKeptNotThrown()
     {
         const QByteArray saved = qgetenv("TMPDIR");

@@ -1,5 +1,5 @@
 #include "ConvertCommand.h"
-#include "TerminationSignals.h"
+#include "engine/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     // The CSV reader's notes on decoding name no file; here each file's lossy
     // warning says what matters (QT_LOGGING_RULES can show them again).
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.csv.warning=false"));
-    corvane::convert::cleanUpBeforeDyingOfTerminationSignals(&corvane::convert::abandonConversion);
+    corvane::cleanUpBeforeDyingOfTerminationSignals(&corvane::convert::abandonConversion);
 
     // The run posts its status and results to this event loop.
     QMetaObject::invokeMethod(

@@ -1,15 +1,15 @@
-// A conversion interrupted by Ctrl-C, a terminal hang-up or kill(1) must not
-// leave its temporary folder behind. SIGINT, SIGTERM and SIGHUP are turned
+// A conversion interrupted by Ctrl-C, a terminal hang-up, kill(1) or the end
+// of the desktop session must not leave its temporary folder behind. SIGINT, SIGTERM and SIGHUP are turned
 // into an event of the main thread's loop, which cleans up and then lets the
 // process die of the same signal, so the shell sees the usual status (128 + n).
 #pragma once
 
 #include <functional>
 
-namespace corvane::convert {
+namespace corvane {
 
 // Installs the handlers. `cleanUp` runs on the thread that calls this (which
 // must run an event loop), once, when the first of the signals arrives.
 void cleanUpBeforeDyingOfTerminationSignals(std::function<void()> cleanUp);
 
-}  // namespace corvane::convert
+}  // namespace corvane

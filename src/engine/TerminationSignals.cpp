@@ -1,4 +1,4 @@
-#include "TerminationSignals.h"
+#include "engine/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-namespace corvane::convert {
+namespace corvane {
 
 namespace {
 
@@ -75,4 +75,4 @@ void cleanUpBeforeDyingOfTerminationSignals(std::function<void()> cleanUp)
         ::sigaction(signalNumber, &action, nullptr);
 }
 
-}  // namespace corvane::convert
+}  // namespace corvane
