@@ -25,7 +25,18 @@ inline ToolRun runProgram(const QString &program, const QStringList &args, const
     if (!process.waitForStarted(10000)) return run;
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    // Long enough for a script of many sanitizer-built processes on a busy
+    // machine (ctest's own limit, 300 s, stays the last word); one still
+    // running then is killed and reported as a crash, not read as a success.
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        run.exitCode = -1;
+        run.exitStatus = QProcess::CrashExit;
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError() + "\n(still running after 240 s: killed)";
+        return run;
+    }
     run.exitCode = process.exitCode();
     run.exitStatus = process.exitStatus();
     run.out = process.readAllStandardOutput();
