@@ -180,6 +180,42 @@ private slots:
         QVERIFY(leftoverJobDirectories().isEmpty());
     }
 
+    // "Info.backup.plist" and "Info.plist" get the export names "Info.backup"
+    // and "Info", and both the working name Info.plist: the first of them
+    // that copies makes it (the other fails to copy), and a failure to
+    // convert it names that file.
+    void aSharedWorkingNameIsReportedUnderTheFileThatMadeIt_data()
+    {
+        QTest::addColumn<bool>("backupExists");
+        QTest::addColumn<QString>("copyFails");
+        QTest::addColumn<QString>("conversionFails");
+        QTest::newRow("the first file copies") << true << "Info.plist" << "Info.backup.plist";
+        QTest::newRow("the first file is missing") << false << "Info.backup.plist" << "Info.plist";
+    }
+    void aSharedWorkingNameIsReportedUnderTheFileThatMadeIt()
+    {
+        QFETCH(bool, backupExists);
+        QFETCH(QString, copyFails);
+        QFETCH(QString, conversionFails);
+        const QString name = QStringLiteral("shared-%1").arg(backupExists);
+        const QString folder = _dir.filePath(name);
+        const QByteArray broken = "<plist version=\"1.0\"><dict><key>x</key></dict>";
+        if (backupExists)
+            write(name + "/Info.backup.plist", broken);
+        write(name + "/Info.plist", backupExists ? xmlPlist("good") : broken);
+
+        const Outcome outcome = run({"--to", "json", "--out", folder + "/out", folder + "/Info.backup.plist",
+                                     folder + "/Info.plist"});
+        QCOMPARE(outcome.exitCode, 1);
+        const QStringList errorLines = outcome.standardError.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 2);
+        QVERIFY2(errorLines[0].startsWith("corvane-convert: " + folder + "/" + copyFails + ": "),
+                 qPrintable(outcome.standardError));
+        QVERIFY2(errorLines[1].startsWith("corvane-convert: " + folder + "/" + conversionFails + ": "),
+                 qPrintable(outcome.standardError));
+        QVERIFY(leftoverJobDirectories().isEmpty());
+    }
+
     void everyFileFailing()
     {
         const Outcome outcome = run({"--out", _dir.filePath("none/out"), _dir.filePath("none/a.plist")});

@@ -91,8 +91,6 @@ public:
             items << item.get();
         _job = std::make_unique<PlistFileConverter>(items, _options.preferredFileExtensionForXMLExport);
         _job->setShouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist(_options.csvToRecords);
-        rememberWorkingCopies();
-
         auto self = shared_from_this();
         _job->startWithStatusBlock(
             [self](const QString &status, double) { self->showStatus(status); },
@@ -127,15 +125,24 @@ private:
     }
 
     // Failures while converting name the working copy; the user wants the
-    // file they gave.
-    void rememberWorkingCopies()
+    // file they gave. Two export names can share a working name ("Info.backup"
+    // and "Info" both copy to Info.plist): the copy goes to the first item
+    // whose copy did not fail, and the later ones fail to copy, so that item
+    // is the one a conversion failure of that copy belongs to.
+    void rememberWorkingCopies(const QList<PlistFileConversionFailure> &failures)
     {
+        QSet<QUrl> notCopied;
+        for (const PlistFileConversionFailure &failure : failures)
+            notCopied.insert(failure.urlThatFailed());  // a copy failure names the source
         const QDir temporary(_job->temporaryDestinationDirectory().toLocalFile());
         for (const auto &item : _items) {
+            if (notCopied.contains(item->plistFileURL()))
+                continue;
             const bool isCSV = URLCorvaneExtension::representsCSVFile(item->plistFileURL());
             const QString working =
                 temporary.filePath(ExportFilenameRules::workingCopyName(item->filenameOnExport(), isCSV));
-            _sourceOfWorkingCopy.insert(working, item->plistFileURL().toLocalFile());
+            if (!_sourceOfWorkingCopy.contains(working))
+                _sourceOfWorkingCopy.insert(working, item->plistFileURL().toLocalFile());
         }
     }
 
@@ -157,6 +164,7 @@ private:
     void finish(const std::optional<QList<PlistFileConversionSuccess>> &successes,
                 const QList<PlistFileConversionFailure> &failures)
     {
+        rememberWorkingCopies(failures);
         int failed = 0;
         for (const PlistFileConversionFailure &failure : failures) {
             err() << "corvane-convert: " << sourcePathFor(failure.urlThatFailed()) << ": "
