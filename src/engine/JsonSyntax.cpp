@@ -1,5 +1,6 @@
 #include "engine/JsonSyntax.h"
 
+#include "plist/TextEncoding.h"
 #include "plist/Utf8.h"
 
 #include <vector>
@@ -179,8 +180,14 @@ private:
 
 }  // namespace
 
-bool isJsonDocument(std::string_view text)
+bool isJsonDocument(std::string_view bytes)
 {
+    // In the encodings the codec's JSON reader takes: UTF-8 with or without a
+    // byte-order mark, UTF-16 with one.
+    const auto decoded = plist::toUtf8Text(bytes);
+    if (!decoded.ok())
+        return false;
+    const std::string_view text = decoded.value().text();
     return plist::utf8::isValid(text) && JsonSyntax(text).document();
 }
 

@@ -9,8 +9,9 @@
 
 namespace corvane {
 
-// True when `text` is UTF-8 JSON (RFC 8259) whose top level is an array or an
-// object. Nesting is checked without recursion, so any depth is fine.
-bool isJsonDocument(std::string_view text);
+// True when `bytes` are JSON (RFC 8259) whose top level is an array or an
+// object, in UTF-8 (a byte-order mark allowed) or in UTF-16 with its
+// byte-order mark. Nesting is checked without recursion, so any depth is fine.
+bool isJsonDocument(std::string_view bytes);
 
 }  // namespace corvane

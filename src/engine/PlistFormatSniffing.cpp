@@ -7,11 +7,12 @@
 #include "plist/Codec.h"
 
 #include <limits>
+#include <new>
 
 namespace corvane {
 
 PlistFormatType PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(const QUrl &url)
-{
+try {
     if (!url.isLocalFile())
         return PlistFormatTypeUnrecognized;
     // Sniffing runs on the GUI thread when a file is listed: a named pipe or
@@ -39,6 +40,11 @@ PlistFormatType PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(c
     case plist::Format::OpenStep:
         break;
     }
+    return PlistFormatTypeUnrecognized;
+} catch (const std::bad_alloc &) {
+    // A file larger than the memory left (a huge or a sparse file) cannot be
+    // read whole, nor its value built: it is not recognised, and the list
+    // and the program go on.
     return PlistFormatTypeUnrecognized;
 }
 

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace corvane;
 
 class TestConversionItem : public QObject {
@@ -113,6 +116,11 @@ private slots:
         QTest::newRow("json real beyond double") << "huge.plist" << QByteArray(R"({"x": -1e400})") << qint64(3);
         QTest::newRow("json deeper than the reader goes") << "deep.plist" << QByteArray(100000, '[') + QByteArray(100000, ']')
                                                           << qint64(3);
+        // In the encodings the codec's JSON reader takes, as JSON it can read is.
+        QTest::newRow("json null behind a UTF-8 byte-order mark")
+            << "bom.plist" << QByteArray("\xEF\xBB\xBF{\"a\": null}") << qint64(3);
+        QTest::newRow("json null in UTF-16 with its byte-order mark")
+            << "wide.plist" << QByteArray("\xFF\xFE[\0n\0u\0l\0l\0]\0", 14) << qint64(3);
         QTest::newRow("json null at the top") << "top.plist" << QByteArray("null") << qint64(-50);
         QTest::newRow("malformed json with null") << "bad.plist" << QByteArray("[null,]") << qint64(-50);
         QTest::newRow("json with a bad escape") << "esc.plist" << QByteArray(R"(["\x", null])") << qint64(-50);
@@ -127,6 +135,35 @@ private slots:
         QCOMPARE(qint64(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(url)), format);
         // Creation sniffs a non-CSV file.
         QCOMPARE(qint64(PlistConversionInfoObject(url, PlistFormatTypeXML).inputFormatType()), format);
+    }
+
+    // A file larger than the memory left cannot be read whole: it is not
+    // recognised, and the program goes on (the address space is limited to a
+    // little more than in use, so that a sparse file cannot get its buffer).
+    void sniffingAFileLargerThanTheMemoryLeft()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's shadow memory exceeds any address-space limit");
+#endif
+        const QString path = _dir.filePath("large.plist");
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(qint64(512) << 20));
+        large.close();
+
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            QSKIP("the size of the address space in use is not known here");
+        const rlim_t inUse = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(::sysconf(_SC_PAGESIZE));
+        QVERIFY(inUse > 0);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = inUse + (rlim_t(32) << 20);
+        QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+        const PlistFormatType sniffed = PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(QUrl::fromLocalFile(path));
+        QCOMPARE(::setrlimit(RLIMIT_AS, &saved), 0);
+        QCOMPARE(sniffed, PlistFormatTypeUnrecognized);
     }
 
     void sniffingWhatCannotBeRead()
