@@ -96,8 +96,10 @@ private slots:
         QTest::newRow("extract raw real") << QStringList{"-extract", "ratio", "raw", "@"} << none << 0 << "=0.5\n" << "" << "@" << kUnchanged;
         QTest::newRow("extract raw date") << QStringList{"-extract", "when", "raw", "@"} << none << 0 << "=2024-02-29T13:05:09Z\n" << "" << "@" << kUnchanged;
         QTest::newRow("extract raw data") << QStringList{"-extract", "blob", "raw", "@"} << none << 0 << "=AAH+/w==\n" << "" << "@" << kUnchanged;
-        QTest::newRow("extract raw container") << QStringList{"-extract", "list", "raw", "@"} << none << 1 << ""
-                                               << "in.plist: the value at \"list\" is an array; raw prints scalars only" << "@" << kUnchanged;
+        QTest::newRow("extract raw array: its count") << QStringList{"-extract", "list", "raw", "@"} << none << 0 << "=3\n" << "" << "@" << kUnchanged;
+        QTest::newRow("extract raw dictionary: its keys, sorted") << QStringList{"-extract", "d", "raw", "-"}
+                                                                  << QByteArray(R"({"d":{"b":1,"a":{},"c":[]}})") << 0 << "=a\nb\nc\n" << "" << "@" << kUnchanged;
+        QTest::newRow("extract raw top level, -n") << QStringList{"-extract", "com\\.example", "raw", "-n", "@"} << none << 0 << "=id" << "" << "@" << kUnchanged;
         QTest::newRow("extract json") << QStringList{"-extract", "list", "json", "@"} << none << 0 << "=[1,\"two\",{\"three\":3}]" << "" << "@" << kUnchanged;
         QTest::newRow("extract xml to -o -") << QStringList{"-extract", "com\\.example", "xml1", "-o", "-", "@"} << none << 0
                                              << "<dict>\n\t<key>id</key>\n\t<string>x</string>\n</dict>" << "" << "@" << kUnchanged;

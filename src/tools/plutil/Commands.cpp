@@ -10,10 +10,12 @@
 #include "plist/KeyPath.h"
 #include "plist/LargeBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane::plutil {
 
@@ -213,11 +215,19 @@ private:
         case plist::Type::Date: text = formatDateText(value->date().secondsSinceReferenceDate); break;
         case plist::Type::Data: text = plist::base64::encode(value->data().bytes); break;
         case plist::Type::Uid: text = std::to_string(value->uid().value); break;
-        case plist::Type::Array:
-        case plist::Type::Dictionary:
-            return fail("the value at \"" + line_.keyPath + "\" is " +
-                        (value->isArray() ? "an array" : "a dictionary") +
-                        "; raw prints scalars only (use xml1 or json for containers)");
+        // Containers in raw: an array's count, a dictionary's keys a line
+        // each (sorted, as -p lists them).
+        case plist::Type::Array: text = std::to_string(value->array().size()); break;
+        case plist::Type::Dictionary: {
+            std::vector<std::string_view> keys;
+            for (const auto &entry : value->dictionary()) keys.push_back(entry.first);
+            std::sort(keys.begin(), keys.end());
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (i > 0) text += '\n';
+                text += keys[i];
+            }
+            break;
+        }
         }
         if (!line_.noNewline) text += '\n';
         if (line_.outputPath && *line_.outputPath != "-") {
