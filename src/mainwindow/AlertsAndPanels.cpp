@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 
@@ -43,7 +44,11 @@ DesktopAlertsAndPanels &DesktopAlertsAndPanels::shared() {
 void DesktopAlertsAndPanels::beep() { QApplication::beep(); }
 
 void DesktopAlertsAndPanels::runModalAlert(const Alert &alert) {
-    QMessageBox box(QApplication::activeWindow());
+    // On the heap, not the stack: the alert is a child of the active window,
+    // which may be deleted while the alert is open (a viewer closing after
+    // its failed load), taking the alert with it; exec() then returns.
+    QPointer<QMessageBox> alive = new QMessageBox(QApplication::activeWindow());
+    QMessageBox &box = *alive;
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(QApplication::applicationDisplayName());
     switch (alert.style) {
@@ -68,6 +73,7 @@ void DesktopAlertsAndPanels::runModalAlert(const Alert &alert) {
     for (QLabel *label : box.findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
     box.exec();
+    delete alive.data();  // unless its window took it along
 }
 
 void DesktopAlertsAndPanels::beginOpenPanel(QWidget *window, std::function<void(const QList<QUrl> &)> completion) {

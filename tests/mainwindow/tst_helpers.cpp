@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -141,6 +142,25 @@ private slots:
                               QStringLiteral("Encountered errors when attempting to convert the following files:"),
                               linesOfText(60), true});
         QVERIFY(inspected);
+    }
+
+    // An alert belongs to the window that was active when it opened; that
+    // window may be deleted while the alert is open (a viewer closing after
+    // its failed load). The alert goes with it, and the call returns.
+    void anAlertWhoseWindowIsDeletedWhileOpenReturns() {
+        auto *window = new QWidget;
+        window->show();
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QPointer<QMessageBox> shown;
+        whenMessageBoxAppears([&](QMessageBox *box) {
+            shown = box;
+            QCOMPARE(box->parentWidget(), window);
+            delete window;
+        });
+        DesktopAlertsAndPanels().runModalAlert(
+            {AlertsAndPanels::AlertStyle::Critical, QStringLiteral("Failed"), QStringLiteral("why"), false});
+        QVERIFY(shown.isNull());
     }
 
     void theOpenPanelAsASheetReturnsAtOnceAndReportsTheChoiceOnce() {
