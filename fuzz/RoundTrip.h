@@ -16,9 +16,10 @@ namespace corvane::plist::fuzzing {
 }
 
 // What XML text cannot carry exactly: characters XML 1.0 forbids or
-// normalises (CR), dates with fractions of a second (written whole) or
-// outside four-digit years, NaN payloads, and dictionaries that read back as
-// UIDs ({CF$UID = n}).
+// normalises (CR), dates with fractions of a second (written whole), outside
+// four-digit years or at negative zero (the same instant as zero, which is
+// what the text reads back as), NaN payloads, and dictionaries that read back
+// as UIDs ({CF$UID = n}).
 inline bool xmlCanHold(const Value &value) {
     switch (value.type()) {
     case Type::String: {
@@ -31,7 +32,7 @@ inline bool xmlCanHold(const Value &value) {
     case Type::Real: return !std::isnan(value.real());
     case Type::Date: {
         const double s = value.date().secondsSinceReferenceDate;
-        return std::isfinite(s) && s == std::floor(s) && std::fabs(s) < 6.0e10;
+        return std::isfinite(s) && s == std::floor(s) && std::fabs(s) < 6.0e10 && !(s == 0 && std::signbit(s));
     }
     case Type::Array:
         for (const Value &item : value.array())
