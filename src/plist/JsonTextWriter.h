@@ -33,11 +33,9 @@ public:
     using Node = typename Tree::Node;
 
     // Into memory; with a sink, the text is handed over whenever a piece of
-    // it is ready.
+    // it is ready (TextOutput).
     JsonTextWriter(Tree &tree, JsonOptions options, const ChunkSink *sink = nullptr)
-        : tree_(tree), options_(options), sink_(sink) {
-        out_.reserve(sink ? kPiece + 4096 : 4096);
-    }
+        : tree_(tree), options_(options), out_(sink ? TextOutput(*sink) : TextOutput(TextOutput::kFirstBuffer)) {}
 
     // The document (empty when written to a sink), or why it cannot be written.
     Result<std::string> write(const Node &root) {
@@ -45,49 +43,47 @@ public:
         const Type type = tree_.type(root);
         if (type != Type::Array && type != Type::Dictionary) return Error{kInvalidJsonObject};
         if (!write(root, 1)) return Error{std::move(*failure_)};
-        if (options_.pretty) out_.push_back('\n');
-        if (!sink_) return std::move(out_);
-        flush();
-        return std::string();
+        if (options_.pretty) putLiteral("\n");
+        return out_.finish();
     }
 
 private:
-    static constexpr std::size_t kPiece = std::size_t(1) << 20;
-
     bool fail(std::string message) {
         failure_ = std::move(message);
         return false;
     }
 
-    void flush() {
-        if (!out_.empty() && !(*sink_)(out_)) throw SinkRefused{};
-        out_.clear();
+    void putLiteral(std::string_view text) {
+        out_.room(text.size());
+        out_.put(text);
     }
 
     bool write(const Node &node, int depth) {
-        if (sink_ && out_.size() >= kPiece) flush();
         switch (tree_.type(node)) {
         case Type::String: return writeString(tree_.string(node));
         case Type::Integer: writeInteger(tree_.integer(node)); return true;
         case Type::Real: return writeReal(tree_.real(node));
-        case Type::Boolean: out_ += tree_.boolean(node) ? "true" : "false"; return true;
+        case Type::Boolean: putLiteral(tree_.boolean(node) ? "true" : "false"); return true;
         case Type::Array: return writeArray(node, depth);
         case Type::Dictionary: return writeDictionary(node, depth);
         case Type::Date: {
             if (!options_.readableFallback) return fail(kInvalidJsonObject);
             const Date date = tree_.date(node);
-            out_.push_back('"');
-            if (!appendIsoDate(out_, date.secondsSinceReferenceDate))
+            out_.room(kIsoDateLength + 2);
+            out_.put('"');
+            if (!formatIsoDate(out_.cursor(), date.secondsSinceReferenceDate))
                 return fail("a date outside the years 0000 to 9999 has no ISO 8601 form");
-            out_.push_back('"');
+            out_.advanceTo(out_.cursor() + kIsoDateLength);
+            out_.put('"');
             return true;
         }
         case Type::Data: {
             if (!options_.readableFallback) return fail(kInvalidJsonObject);
             const std::string_view bytes = tree_.data(node);
-            out_.push_back('"');
-            base64::append(out_, bytes);
-            out_.push_back('"');
+            out_.room(base64::encodedLength(bytes.size()) + 2);
+            out_.put('"');
+            out_.advanceTo(base64::encodeInto(out_.cursor(), bytes));
+            out_.put('"');
             return true;
         }
         case Type::Uid: {
@@ -110,9 +106,9 @@ private:
         // Trees count depth from 0 at the top, this writer from 1.
         const auto items = tree_.enterArray(node, depth - 1);
         if (items.count == 0) {
-            out_ += "[]";
+            putLiteral("[]");
         } else {
-            out_.push_back('[');
+            putLiteral("[");
             bool first = true;
             for (std::uint64_t i = 0; i < items.count; ++i) {
                 separate(first, depth);
@@ -128,14 +124,15 @@ private:
         if (!enter(depth)) return false;
         const auto entries = tree_.enterDictionary(node, depth - 1, options_.pretty);
         if (entries.empty()) {
-            out_ += "{}";
+            putLiteral("{}");
         } else {
-            out_.push_back('{');
+            putLiteral("{");
             bool first = true;
+            const std::string_view colon = options_.pretty ? " : " : ":";
             for (const auto &entry : entries) {
                 separate(first, depth);
-                if (!writeString(entry.key)) return false;
-                out_ += options_.pretty ? " : " : ":";
+                if (!writeString(entry.key, colon.size())) return false;
+                out_.put(colon);
                 if (!write(tree_.valueOf(entry), depth + 1)) return false;
             }
             close('}', depth);
@@ -147,78 +144,129 @@ private:
     // Before each member: the comma, and in pretty output the line break and
     // indentation of the member's level.
     void separate(bool &first, int depth) {
-        if (!first) out_.push_back(',');
+        if (!first) putLiteral(",");
         first = false;
         if (options_.pretty) newline(depth);
     }
 
     void close(char bracket, int depth) {
         if (options_.pretty) newline(depth - 1);
-        out_.push_back(bracket);
+        out_.room(1);
+        out_.put(bracket);
     }
 
     void newline(int depth) {
-        out_.push_back('\n');
-        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+        const std::size_t indent = static_cast<std::size_t>(depth) * 2;
+        out_.room(1 + indent);
+        out_.put('\n');
+        out_.fill(' ', indent);
     }
 
     void writeInteger(Integer integer) {
-        char buffer[24];
-        const auto end = integer.isNegative() ? std::to_chars(buffer, buffer + sizeof buffer, integer.asSigned()).ptr
-                                              : std::to_chars(buffer, buffer + sizeof buffer, integer.asUnsigned()).ptr;
-        out_.append(buffer, end);
+        out_.room(24);
+        char *cursor = out_.cursor();
+        out_.advanceTo(integer.isNegative() ? std::to_chars(cursor, cursor + 24, integer.asSigned()).ptr
+                                            : std::to_chars(cursor, cursor + 24, integer.asUnsigned()).ptr);
     }
 
     bool writeReal(double real) {
         if (!std::isfinite(real)) return fail(kInvalidJsonObject);
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, real).ptr;
-        const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-        out_ += text;
+        out_.room(40);
+        char *cursor = out_.cursor();
+        char *end = std::to_chars(cursor, cursor + 32, real).ptr;
         // "1" would read back as an integer.
-        if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+        if (std::string_view(cursor, std::size_t(end - cursor)).find_first_of(".e") == std::string_view::npos) {
+            std::memcpy(end, ".0", 2);
+            end += 2;
+        }
+        out_.advanceTo(end);
         return true;
     }
 
-    // Escapes and checks the text as UTF-8 in one pass.
-    bool writeString(std::string_view text) {
-        out_.push_back('"');
+    // Escapes and checks the text as UTF-8 in one pass, and leaves room for
+    // `after` more bytes behind the closing quote.
+    bool writeString(std::string_view text, std::size_t after = 0) {
+        // Room for the text as it stands and both quotes; each escape asks
+        // for its own. Invariant below: room for the rest of the text, the
+        // closing quote and `after`.
+        out_.room(text.size() + 2 + after);
+        out_.put('"');
+        // Most strings (keys, numbers kept as text, plain words) need no
+        // escape and no UTF-8 check: they go over whole.
+        if (isPlainJson(text)) {
+            out_.put(text);
+            out_.put('"');
+            return true;
+        }
         for (;;) {
             const std::size_t plain = plainJsonPrefix(text);
-            out_.append(text.data(), plain);
+            out_.put(text.substr(0, plain));
             if (plain == text.size()) break;
             text.remove_prefix(plain);
             const auto c = static_cast<unsigned char>(text.front());
             if (c >= 0x80) {
                 const std::size_t run = utf8::wellFormedNonAsciiRun(text);
                 if (run == 0) return fail("a string is not valid UTF-8");
-                out_.append(text.data(), run);
+                out_.put(text.substr(0, run));
                 text.remove_prefix(run);
             } else {
-                appendEscape(c);
+                out_.room(text.size() + 6 + 1 + after);
+                putEscape(c);
                 text.remove_prefix(1);
             }
         }
-        out_.push_back('"');
+        out_.put('"');
         return true;
     }
 
-    // The length of the leading run of ASCII that JSON takes as it is: no
-    // control character, '"' or '\\'. Eight bytes at a time, since most
-    // text is just that.
-    static std::size_t plainJsonPrefix(std::string_view text) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+
+    // The high bit of each byte of `word` that JSON cannot take as it is: 0x80
+    // or more, below 0x20, '"' or '\\' (exact for the lowest such byte; any
+    // bit says the word has one).
+    static std::uint64_t jsonSpecialBytes(std::uint64_t word) {
         const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
-        std::size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            // A byte of 0x80 or more, below 0x20, or equal to '"' or '\\'
-            // (exact for the lowest such byte, where the loop below takes over).
-            const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
-            if ((word & kHighs) | below | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
-                break;
+        const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+        return (word & kHighs) | below | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'));
+    }
+
+    static std::uint64_t load8(const char *p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+    static std::uint32_t load4(const char *p) {
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        return word;
+    }
+
+    // Whether every byte of the text is ASCII that JSON takes as it is. Whole
+    // words only, never a byte outside the text: a short text is read as two
+    // overlapping halves, or as its first, middle and last byte, padded with
+    // plain bytes.
+    static bool isPlainJson(std::string_view text) {
+        const char *p = text.data();
+        const std::size_t n = text.size();
+        if (n >= 8) {
+            std::uint64_t special = 0;
+            for (std::size_t i = 0; i + 8 <= n; i += 8) special |= jsonSpecialBytes(load8(p + i));
+            return (special | jsonSpecialBytes(load8(p + n - 8))) == 0;
         }
+        if (n >= 4) return jsonSpecialBytes(load4(p) | std::uint64_t(load4(p + n - 4)) << 32) == 0;
+        if (n == 0) return true;
+        const std::uint64_t word = kOnes * 'a' ^ (std::uint64_t(static_cast<unsigned char>(p[0]) ^ 'a')) ^
+                                   (std::uint64_t(static_cast<unsigned char>(p[n / 2]) ^ 'a') << 8) ^
+                                   (std::uint64_t(static_cast<unsigned char>(p[n - 1]) ^ 'a') << 16);
+        return jsonSpecialBytes(word) == 0;
+    }
+
+    // The length of the leading run of ASCII that JSON takes as it is. Eight
+    // bytes at a time, since most text is just that.
+    static std::size_t plainJsonPrefix(std::string_view text) {
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8)
+            if (jsonSpecialBytes(load8(text.data() + i))) break;
         while (i < text.size()) {
             const auto c = static_cast<unsigned char>(text[i]);
             if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
@@ -227,27 +275,27 @@ private:
         return i;
     }
 
-    void appendEscape(unsigned char c) {
+    // At most six bytes; the caller made room for them.
+    void putEscape(unsigned char c) {
         switch (c) {
-        case '"': out_ += "\\\""; return;
-        case '\\': out_ += "\\\\"; return;
-        case '\b': out_ += "\\b"; return;
-        case '\f': out_ += "\\f"; return;
-        case '\n': out_ += "\\n"; return;
-        case '\r': out_ += "\\r"; return;
-        case '\t': out_ += "\\t"; return;
+        case '"': out_.put("\\\""); return;
+        case '\\': out_.put("\\\\"); return;
+        case '\b': out_.put("\\b"); return;
+        case '\f': out_.put("\\f"); return;
+        case '\n': out_.put("\\n"); return;
+        case '\r': out_.put("\\r"); return;
+        case '\t': out_.put("\\t"); return;
         default: break;
         }
         static constexpr char kHex[] = "0123456789abcdef";
-        out_ += "\\u00";
-        out_.push_back(kHex[c >> 4]);
-        out_.push_back(kHex[c & 0xF]);
+        out_.put("\\u00");
+        out_.put(kHex[c >> 4]);
+        out_.put(kHex[c & 0xF]);
     }
 
     Tree &tree_;
     JsonOptions options_;
-    const ChunkSink *sink_;
-    std::string out_;
+    TextOutput out_;
     std::optional<std::string> failure_;
 };
 

@@ -293,6 +293,36 @@ private slots:
         QVERIFY(result.error().message.find("UTF-8") != std::string::npos);
     }
 
+    // Strings are checked a word at a time, short ones as overlapping
+    // pieces: one byte needing an escape (or refusal) at every position of
+    // every length up to past two words must be found.
+    void findsTheOneSpecialByteAtEveryPositionAndLength() {
+        struct Special {
+            std::string byte;
+            std::string written;  // empty: the write fails
+        };
+        const Special specials[] = {{"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x1F", "\\u001f"},
+                                    {std::string(1, '\0'), "\\u0000"}, {"\xC3\xA9", "\xC3\xA9"},
+                                    {"\xFF", ""}, {"\xC3", ""}, {"\x7F", "\x7F"}};
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const Special &special : specials) {
+                    const std::string text = std::string(at, 'x') + special.byte + std::string(length - at - 1, 'y');
+                    const auto written = writeJson(Value(Array{Value(text)}));
+                    const std::string where = "length " + std::to_string(length) + " at " + std::to_string(at);
+                    if (special.written.empty()) {
+                        QVERIFY2(!written.ok(), where.c_str());
+                        continue;
+                    }
+                    QVERIFY2(written.ok(), where.c_str());
+                    const std::string expected =
+                        "[\"" + std::string(at, 'x') + special.written + std::string(length - at - 1, 'y') + "\"]";
+                    QCOMPARE(written.value(), expected);
+                }
+            }
+        }
+    }
+
     void roundTripsGeneratedValues() {
         testing::RandomValues random(20261213, {.dates = false, .data = false, .uids = false, .nonFiniteReals = false});
         for (int i = 0; i < 400; ++i) {
