@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -63,6 +64,23 @@ public:
     CSVRows parseData(std::optional<std::string_view> bytes);
     // Appends the rows of the whole source to rows and returns it.
     CSVRows &parseInto(CSVRows &rows);
+
+    // --- Rows as they are read ----------------------------------------------------
+    // With a handler, a parse hands over its completed rows whenever they hold
+    // at least `batchBytes` of cell text, and then drops them: memory stays at
+    // about one batch whatever the file's size. The rows a parse returns are
+    // those not yet handed over. A handler that returns false ends the parse
+    // there (what it returns is then of no use). Without a handler (the
+    // default) every row stays.
+    using CompletedRowsHandler = std::function<bool(const CSVRows &rows)>;
+    void setCompletedRowsHandler(CompletedRowsHandler handler, std::size_t batchBytes) {
+        completedRowsHandler_ = std::move(handler);
+        completedRowsBatchBytes_ = batchBytes;
+    }
+    // Whether the last parse ended in the row-buffer failure: its rows are
+    // then only the row of kRowBufferAllocationFailureText, and rows handed
+    // over before it are void.
+    bool rowBufferAllocationFailed() const { return rowBufferAllocationFailed_; }
 
     // The first ",", ";", tab or "|" in the first chunk, or 0. Needs data() set
     // (in file mode too, as before); stores nothing.
@@ -137,6 +155,9 @@ private:
     StringEncoding encoding_ = kUTF8StringEncoding;
     std::uint64_t bufferSize_ = 2049;
     std::size_t bufferCapacityLimit_ = std::numeric_limits<std::size_t>::max();
+    CompletedRowsHandler completedRowsHandler_;
+    std::size_t completedRowsBatchBytes_ = 0;
+    bool rowBufferAllocationFailed_ = false;
 };
 
 }  // namespace corvane::csv

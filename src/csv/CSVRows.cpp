@@ -59,6 +59,17 @@ void CSVRows::discardOpenRow() {
     text_.resize(keptCells == 0 ? 0 : cellEnds_.back());
 }
 
+std::size_t CSVRows::dropCompletedRows() {
+    if (rowEnds_.empty()) return 0;
+    const std::size_t cells = rowEnds_.back();
+    const std::uint64_t textEnd = cells == 0 ? 0 : cellEnds_[cells - 1];
+    text_.erase(0, textEnd);
+    cellEnds_.erase(cellEnds_.begin(), cellEnds_.begin() + std::ptrdiff_t(cells));
+    for (std::uint64_t &end : cellEnds_) end -= textEnd;
+    rowEnds_.clear();
+    return textEnd;
+}
+
 void CSVRows::reserveForInput(std::size_t inputBytes) {
     if (inputBytes > reservationLimitForTesting.load(std::memory_order_relaxed)) throw std::bad_alloc();
     // Cell text is about as long as its bytes: reserving it all saves the

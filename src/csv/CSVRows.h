@@ -107,6 +107,12 @@ public:
     std::size_t openRowCellCount() const { return cellEnds_.size() - (rowEnds_.empty() ? 0 : rowEnds_.back()); }
     // Drops the open row's cells.
     void discardOpenRow();
+    // Drops the completed rows; the open row's cells move to the front.
+    // Returns how many bytes of cell text went (offsets into cellBuffer()
+    // move down by as many).
+    std::size_t dropCompletedRows();
+    // Bytes of cell text held, the open row's included.
+    std::size_t textBytes() const { return text_.size(); }
     void clear();
     // Makes room for the rows of an input of this many bytes, so that a large
     // parse does not copy its cells again and again while the block grows.

@@ -11,17 +11,19 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane::csv {
 namespace {
 
-// The rows as the value tree CSVParser builds: an array (the root) of
-// records (dictionaries keyed by the header) or rows (arrays of strings).
+// The rows as the value tree CSVParser builds: rows that are records
+// (dictionaries keyed by the header) or arrays of strings. The top array is
+// the document's, written by CSVTextPlistStream around the rows.
 class CSVTree {
 public:
     struct Node {
-        enum class Kind : std::uint8_t { Root, Row, Cell } kind;
+        enum class Kind : std::uint8_t { Row, Cell } kind;
         std::size_t row = 0;     // a Row's index in the rows
         std::string_view text;   // a Cell's text
     };
@@ -33,21 +35,24 @@ public:
         Node container;
         std::size_t count;
     };
+    // Rows straight from the reader: it decodes every cell to UTF-8 (whatever
+    // the file held), and the header's keys are cells too. Rows from anywhere
+    // else are checked as they are written.
+    explicit CSVTree(bool fromTheReader) : fromTheReader_(fromTheReader) {}
+    bool stringsAreValidUtf8() const { return fromTheReader_; }
 
-    CSVTree(const CSVRows &rows, CSVPlistShape shape)
-        : rows_(rows), firstRow_(shape == CSVPlistShape::Records && rows.size() >= 2 ? 1 : 0) {
-        if (firstRow_ == 1) layout_.emplace(rows.front());
+    // The rows being written, and the header's layout once rows are records.
+    void setRows(const CSVRows &rows) { rows_ = &rows; }
+    void setLayout(const CSVRecordLayout *layout) {
+        layout_ = layout;
+        sortedKeys_.clear();
     }
 
-    Node root() const { return Node{Node::Kind::Root, 0, {}}; }
+    Node row(std::size_t index) const { return Node{Node::Kind::Row, index, {}}; }
 
     plist::Type type(const Node &node) const {
-        switch (node.kind) {
-        case Node::Kind::Root: return plist::Type::Array;
-        case Node::Kind::Row: return isRecord(rows_[node.row]) ? plist::Type::Dictionary : plist::Type::Array;
-        case Node::Kind::Cell: break;
-        }
-        return plist::Type::String;
+        if (node.kind == Node::Kind::Cell) return plist::Type::String;
+        return isRecord((*rows_)[node.row]) ? plist::Type::Dictionary : plist::Type::Array;
     }
     std::string_view string(const Node &node) const { return node.text; }
     // Only strings and containers here; type() never names the rest.
@@ -58,13 +63,9 @@ public:
     std::string_view data(const Node &) const { return {}; }
     plist::Uid uid(const Node &) const { return {}; }
 
-    Items enterArray(const Node &node, int) const {
-        if (node.kind == Node::Kind::Root) return Items{node, rows_.size() - firstRow_};
-        return Items{node, rows_[node.row].size()};
-    }
+    Items enterArray(const Node &node, int) const { return Items{node, (*rows_)[node.row].size()}; }
     Node itemAt(const Items &items, std::size_t i) const {
-        if (items.container.kind == Node::Kind::Root) return Node{Node::Kind::Row, firstRow_ + i, {}};
-        return Node{Node::Kind::Cell, 0, rows_[items.container.row][i]};
+        return Node{Node::Kind::Cell, 0, (*rows_)[items.container.row][i]};
     }
     void leaveArray(const Items &) const {}
 
@@ -74,11 +75,29 @@ public:
         while (levels_.size() <= std::size_t(depth)) levels_.emplace_back();
         std::vector<Entry> &entries = levels_[std::size_t(depth)];
         entries.clear();
-        const CSVRows::Row row = rows_[node.row];
+        const CSVRows::Row row = (*rows_)[node.row];
         const std::size_t reached = layout_->reachedKeys(row.size(), valueColumn_);
-        for (std::size_t k = 0; k < reached; ++k)
+        if (!sorted) {
+            for (std::size_t k = 0; k < reached; ++k)
+                entries.push_back(Entry{layout_->key(k), Node{Node::Kind::Cell, 0, row[valueColumn_[k]]}});
+            return entries;
+        }
+        // A record reaching the first `reached` keys has them in the same
+        // sorted order as every other record reaching as many: sorted once.
+        std::vector<std::size_t> &order = sortedKeys_[reached];
+        if (order.size() != reached) {
+            struct Key {
+                std::string_view key;
+                std::size_t index;
+            };
+            std::vector<Key> keys;
+            for (std::size_t k = 0; k < reached; ++k) keys.push_back(Key{layout_->key(k), k});
+            plist::utf8::sortByUtf16Key(keys);
+            order.clear();
+            for (const Key &key : keys) order.push_back(key.index);
+        }
+        for (const std::size_t k : order)
             entries.push_back(Entry{layout_->key(k), Node{Node::Kind::Cell, 0, row[valueColumn_[k]]}});
-        if (sorted) plist::utf8::sortByUtf16Key(entries);
         return entries;
     }
     Node valueOf(const Entry &entry) const { return entry.value; }
@@ -87,35 +106,146 @@ public:
 private:
     bool isRecord(const CSVRows::Row &row) const { return layout_ && layout_->makesRecord(row.size()); }
 
-    const CSVRows &rows_;
-    const std::size_t firstRow_;  // 1 when the first row is the records' header
-    std::optional<CSVRecordLayout> layout_;
+    const bool fromTheReader_;
+    const CSVRows *rows_ = nullptr;
+    const CSVRecordLayout *layout_ = nullptr;
     std::vector<std::size_t> valueColumn_;
+    // The keys' sorted order by the number of keys a record reaches.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> sortedKeys_;
     std::deque<std::vector<Entry>> levels_;  // a deque keeps them in place as it grows
 };
 
+constexpr std::string_view kCannotWrite = "the property list could not be written";
+constexpr std::string_view kNoMemory = "not enough memory to write the property list";
+
+// Rows of the table go in batches as the parse hands them over.
+constexpr std::size_t kRowsBatchBytes = std::size_t(256) << 10;
+
 }  // namespace
+
+// The document's top array, opened at its first row: XML's header and
+// <array> or JSON's '[', each row one level down, then the closing lines
+// (or the empty array's). With records, the first row is held back until a
+// second shows whether it is a header: a table of one row stays that row.
+class CSVTextPlistStream::Writer {
+public:
+    Writer(CSVPlistShape shape, plist::Format format, const plist::ChunkSink &sink, bool fromTheReader)
+        : records_(shape == CSVPlistShape::Records), xml_(format == plist::Format::Xml), out_(sink),
+          tree_(fromTheReader), xmlWriter_(tree_, out_), jsonWriter_(tree_, plist::JsonOptions{false, false}, out_) {}
+
+    std::optional<plist::Error> write(const CSVRows &rows) {
+        return guarded([&] {
+            tree_.setRows(rows);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (records_ && rowsSeen_ == 0) {
+                    header_.appendRow(rows[i]);
+                    ++rowsSeen_;
+                    continue;
+                }
+                if (records_ && rowsSeen_ == 1) {
+                    layout_.emplace(header_.front());
+                    tree_.setLayout(&*layout_);
+                }
+                ++rowsSeen_;
+                if (!writeRow(i)) return false;
+            }
+            return true;
+        });
+    }
+
+    std::optional<plist::Error> finish() {
+        return guarded([&] {
+            if (records_ && rowsSeen_ == 1) {
+                // Only a header: no records, the row as it is.
+                tree_.setRows(header_);
+                if (!writeRow(0)) return false;
+            }
+            if (!opened_) {
+                if (xml_) putLiteral(plist::xmltext::kHeader);
+                putLiteral(xml_ ? "<array/>\n" : "[]");
+            } else {
+                putLiteral(xml_ ? "</array>\n" : "]");
+            }
+            if (xml_) putLiteral(plist::xmltext::kFooter);
+            out_.finish();
+            return true;
+        });
+    }
+
+private:
+    // Runs a step; the first failure sticks.
+    template <class Step>
+    std::optional<plist::Error> guarded(Step step) {
+        if (error_) return error_;
+        try {
+            if (!step()) error_ = xml_ ? xmlWriter_.takeError() : plist::Error{jsonWriter_.takeError()};
+        } catch (const plist::SinkRefused &) {
+            error_ = plist::Error{std::string(kCannotWrite)};
+        } catch (const std::bad_alloc &) {
+            error_ = plist::Error{std::string(kNoMemory)};
+        }
+        return error_;
+    }
+
+    void putLiteral(std::string_view text) {
+        out_.room(text.size());
+        out_.put(text);
+    }
+
+    bool writeRow(std::size_t i) {
+        if (!opened_) {
+            opened_ = true;
+            if (xml_) putLiteral(plist::xmltext::kHeader);
+            putLiteral(xml_ ? "<array>\n" : "[");
+        } else if (!xml_) {
+            putLiteral(",");
+        }
+        return xml_ ? xmlWriter_.writeNested(tree_.row(i), 1) : jsonWriter_.writeNested(tree_.row(i), 1);
+    }
+
+    const bool records_;
+    const bool xml_;
+    plist::TextOutput out_;
+    CSVTree tree_;
+    plist::XmlTextWriter<CSVTree> xmlWriter_;
+    plist::JsonTextWriter<CSVTree> jsonWriter_;
+    CSVRows header_;  // the first row, kept: the layout's keys are views into it
+    std::optional<CSVRecordLayout> layout_;
+    std::size_t rowsSeen_ = 0;
+    bool opened_ = false;
+    std::optional<plist::Error> error_;
+};
+
+CSVTextPlistStream::CSVTextPlistStream(CSVPlistShape shape, plist::Format format, const plist::ChunkSink &sink,
+                                       bool fromTheReader) {
+    if (format == plist::Format::Xml || format == plist::Format::Json)
+        writer_ = std::make_unique<Writer>(shape, format, sink, fromTheReader);
+}
+
+CSVTextPlistStream::~CSVTextPlistStream() = default;
+
+namespace {
+plist::Error unsupportedFormat() { return plist::Error{"CSV converts only to XML, binary or JSON"}; }
+}  // namespace
+
+std::optional<plist::Error> CSVTextPlistStream::write(const CSVRows &rows) {
+    if (!writer_) return unsupportedFormat();
+    return writer_->write(rows);
+}
+
+std::optional<plist::Error> CSVTextPlistStream::finish() {
+    if (!writer_) return unsupportedFormat();
+    return writer_->finish();
+}
 
 std::optional<plist::Error> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format,
                                            const plist::ChunkSink &sink) {
-    if (format != plist::Format::Xml && format != plist::Format::Json)
-        return plist::Error{"CSV converts only to XML, binary or JSON"};
     try {
-        CSVTree tree(rows, shape);
-        if (format == plist::Format::Json) {
-            auto written = plist::JsonTextWriter<CSVTree>(tree, plist::JsonOptions{false, false}, &sink).write(tree.root());
-            if (!written) return written.error();
-            return std::nullopt;
-        }
-        plist::TextOutput out(sink);
-        plist::XmlTextWriter<CSVTree> writer(tree, out);
-        if (!writer.write(tree.root())) return writer.takeError();
-        out.finish();
-        return std::nullopt;
-    } catch (const plist::SinkRefused &) {
-        return plist::Error{"the property list could not be written"};
+        CSVTextPlistStream stream(shape, format, sink);
+        if (std::optional<plist::Error> error = stream.write(rows)) return error;
+        return stream.finish();
     } catch (const std::bad_alloc &) {
-        return plist::Error{"not enough memory to write the property list"};
+        return plist::Error{std::string(kNoMemory)};
     }
 }
 
@@ -127,6 +257,37 @@ plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape sha
     };
     if (std::optional<plist::Error> error = writeTextPlist(rows, shape, format, sink)) return std::move(*error);
     return text;
+}
+
+std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape shape, plist::Format format,
+                                               const plist::ChunkSink &sink,
+                                               const std::function<bool()> &restartOutput) {
+    std::optional<plist::Error> error;
+    bool handedOver = false;
+    CSVTextPlistStream stream(shape, format, sink, true);
+    parser.setCompletedRowsHandler(
+        [&](const CSVRows &completed) {
+            handedOver = true;
+            error = stream.write(completed);
+            return !error;
+        },
+        kRowsBatchBytes);
+    // The parser outlives the stream its handler writes to. A parse that
+    // runs out of memory throws std::bad_alloc, as parseFile() does.
+    struct HandlerReset {
+        CSVParser &parser;
+        ~HandlerReset() { parser.setCompletedRowsHandler({}, 0); }
+    } reset{parser};
+    CSVRows rows;
+    // As parseFile() does: a file mode without an open file reads nothing.
+    if (!parser.fileMode() || parser.fileHandle() > 0) parser.parseInto(rows);
+    if (error) return error;
+    if (parser.rowBufferAllocationFailed() && handedOver) {
+        if (!restartOutput()) return plist::Error{std::string(kCannotWrite)};
+        return writeTextPlist(rows, shape, format, sink);
+    }
+    if ((error = stream.write(rows))) return error;
+    return stream.finish();
 }
 
 }  // namespace corvane::csv

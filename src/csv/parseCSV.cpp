@@ -90,6 +90,7 @@ private:
     void endLastRow();
     void appendCell(std::size_t from, std::size_t to);
     void startRow(std::size_t at);
+    bool handOverCompletedRows();
 
     CSVParser &parser_;
     CSVRows &rows_;
@@ -207,10 +208,21 @@ CSVScanner::ReadResult CSVScanner::readChunk() {
 }
 
 CSVRows &CSVScanner::failGrowth() {
+    parser_.rowBufferAllocationFailed_ = true;
     rows_.clear();
     rows_.appendCell(CSVParser::kRowBufferAllocationFailureText);
     rows_.endRow();
     return rows_;
+}
+
+// False when the handler ends the parse.
+bool CSVScanner::handOverCompletedRows() {
+    if (!parser_.completedRowsHandler_ || rows_.empty() || rows_.textBytes() < parser_.completedRowsBatchBytes_)
+        return true;
+    if (!parser_.completedRowsHandler_(rows_)) return false;
+    const std::size_t dropped = rows_.dropCompletedRows();
+    if (spilled_ > 0) spillStart_ -= dropped;  // the open cell's spilled text moved down with it
+    return true;
 }
 
 void CSVScanner::useDelimiter(int delimiter) {
@@ -262,7 +274,7 @@ void CSVScanner::appendCell(std::size_t from, std::size_t to) {
     if (quoted) parser_.foundQuotedCell_ = true;
     if (lossy) {
         parser_.usedLossyConversion_ = true;
-        if (!grewForDecodedText_) growForDecodedText();
+        if (!grewForDecodedText_ && !parser_.completedRowsHandler_) growForDecodedText();
     }
 }
 
@@ -427,7 +439,10 @@ CSVRows &CSVScanner::run() {
     else
         source_ = std::make_unique<CSVDataSource>(*parser_.data_);
     inputHint_ = source_->remainingHint();
-    rows_.reserveForInput(inputHint_);
+    // Handing rows over, the rows hold a batch or so at a time.
+    rows_.reserveForInput(parser_.completedRowsHandler_
+                              ? std::min(inputHint_, 2 * parser_.completedRowsBatchBytes_ + chunkLength_)
+                              : inputHint_);
 
     // The byte-order mark needs the first three bytes of the data, however small the reads.
     bool endOfSource = false;
@@ -482,6 +497,7 @@ CSVRows &CSVScanner::run() {
         }
         scan(endOfSource);
         if (endOfSource || state_ == State::Done) break;
+        if (!handOverCompletedRows()) break;
         const ReadResult read = readChunk();
         if (read == ReadResult::GrowthFailed) return failGrowth();
         if (read == ReadResult::Error) {
@@ -494,6 +510,7 @@ CSVRows &CSVScanner::run() {
 }
 
 CSVRows &CSVParser::parseInto(CSVRows &rows) {
+    rowBufferAllocationFailed_ = false;
     if (!fileMode_ && !data_) return rows;  // data mode without data: nothing to read
     const CSVLogTally messages;  // one line per distinct message, not one per cell
     CSVScanner scanner(*this, rows);

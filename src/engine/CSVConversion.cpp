@@ -87,20 +87,18 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     if (!toText && request.exportFormat != PlistFormatTypeBinary)
         return cannotConvert(std::nullopt);
 
-    const csv::CSVRows rows = parser.parseFile();
-    parser.closeFile();
-    // Binary is made whole (its offset table comes last); text goes to the
-    // file piece by piece as it is made, below.
+    // Binary is made whole (its offset table comes last), from the parsed
+    // cells: a value tree of millions of cells would cost more than the rest
+    // of the conversion.
     std::string binary;
     if (!toText) {
-        // Straight from the parsed cells: a value tree of millions of cells
-        // would cost more than the rest of the conversion.
+        const csv::CSVRows rows = parser.parseFile();
+        parser.closeFile();
         plist::Result<std::string> written = csv::writeBinaryPlist(rows, shape);
         if (!written.ok())
             return cannotConvert(written.error());
         binary = std::move(written).value();
     }
-    const bool usedLossyConversion = parser.usedLossyConversionWhenSniffingStringEncoding();
 
     // Every CSV result gets a directory of its own, so two never collide.
     Error directoryError;
@@ -116,22 +114,31 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
         QDir().rmdir(directory->toLocalFile());
         return failure(workingCopyURL, Error::corvaneError(CorvaneErrorCodeConversionFailed));
     };
-    NewOutputFile file(convertedPath);
+    std::optional<NewOutputFile> file(std::in_place, convertedPath);
     if (toText) {
-        // The text writers walk the parsed cells too.
-        const plist::ChunkSink sink = [&file](std::string_view piece) { return file.write(piece); };
-        const std::optional<plist::Error> serialiserError = csv::writeTextPlist(
-            rows, shape, request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json, sink);
-        if (serialiserError && file.isOpen() && file.errorNumber() == 0) {
+        // Text is written as the file is read, a batch of rows at a time: the
+        // table never sits in memory whole.
+        const plist::ChunkSink sink = [&file](std::string_view piece) { return file->write(piece); };
+        const auto restartOutput = [&file, &convertedPath] {
+            file->discard();
+            file.emplace(convertedPath);
+            return file->isOpen();
+        };
+        const std::optional<plist::Error> serialiserError = csv::parseIntoTextPlist(
+            parser, shape, request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json,
+            sink, restartOutput);
+        parser.closeFile();
+        if (serialiserError && file->isOpen() && file->errorNumber() == 0) {
             // The writer refused a value, not the disk.
-            file.discard();
+            file->discard();
             QDir().rmdir(directory->toLocalFile());
             return cannotConvert(serialiserError);
         }
     } else {
-        file.write(binary);
+        file->write(binary);
     }
-    if (!file.finish())
+    const bool usedLossyConversion = parser.usedLossyConversionWhenSniffingStringEncoding();
+    if (!file->finish())
         return writeFailed();
 
     return PlistFileConversionSuccess::successWithURLThatSucceeded(QUrl::fromLocalFile(convertedPath),

@@ -14,6 +14,8 @@
 #include "Codec.h"
 #include "IsoDate.h"
 #include "TextOutput.h"
+#include "TreeStrings.h"
+#include "WordScan.h"
 #include "Utf8.h"
 
 #include <charconv>
@@ -35,7 +37,16 @@ public:
     // Into memory; with a sink, the text is handed over whenever a piece of
     // it is ready (TextOutput).
     JsonTextWriter(Tree &tree, JsonOptions options, const ChunkSink *sink = nullptr)
-        : tree_(tree), options_(options), out_(sink ? TextOutput(*sink) : TextOutput(TextOutput::kFirstBuffer)) {}
+        : tree_(tree), options_(options), checkUtf8_(stringsNeedUtf8Check(tree)) {
+        if (sink)
+            own_.emplace(*sink);
+        else
+            own_.emplace(TextOutput::kFirstBuffer);
+        out_ = &*own_;
+    }
+    // Into an output the caller also writes to (writeNested).
+    JsonTextWriter(Tree &tree, JsonOptions options, TextOutput &out)
+        : tree_(tree), options_(options), checkUtf8_(stringsNeedUtf8Check(tree)), out_(&out) {}
 
     // The document (empty when written to a sink), or why it cannot be written.
     Result<std::string> write(const Node &root) {
@@ -44,8 +55,14 @@ public:
         if (type != Type::Array && type != Type::Dictionary) return Error{kInvalidJsonObject};
         if (!write(root, 1)) return Error{std::move(*failure_)};
         if (options_.pretty) putLiteral("\n");
-        return out_.finish();
+        return out_->finish();
     }
+
+    // A value `depth` levels down (1: an item of the top array) in a document
+    // whose brackets and commas around it the caller writes (a table's rows,
+    // one at a time).
+    bool writeNested(const Node &node, int depth) { return write(node, depth + 1); }
+    std::string takeError() { return std::move(*failure_); }
 
 private:
     bool fail(std::string message) {
@@ -54,8 +71,8 @@ private:
     }
 
     void putLiteral(std::string_view text) {
-        out_.room(text.size());
-        out_.put(text);
+        out_->room(text.size());
+        out_->put(text);
     }
 
     bool write(const Node &node, int depth) {
@@ -69,21 +86,21 @@ private:
         case Type::Date: {
             if (!options_.readableFallback) return fail(kInvalidJsonObject);
             const Date date = tree_.date(node);
-            out_.room(kIsoDateLength + 2);
-            out_.put('"');
-            if (!formatIsoDate(out_.cursor(), date.secondsSinceReferenceDate))
+            out_->room(kIsoDateLength + 2);
+            out_->put('"');
+            if (!formatIsoDate(out_->cursor(), date.secondsSinceReferenceDate))
                 return fail("a date outside the years 0000 to 9999 has no ISO 8601 form");
-            out_.advanceTo(out_.cursor() + kIsoDateLength);
-            out_.put('"');
+            out_->advanceTo(out_->cursor() + kIsoDateLength);
+            out_->put('"');
             return true;
         }
         case Type::Data: {
             if (!options_.readableFallback) return fail(kInvalidJsonObject);
             const std::string_view bytes = tree_.data(node);
-            out_.room(base64::encodedLength(bytes.size()) + 2);
-            out_.put('"');
-            out_.advanceTo(base64::encodeInto(out_.cursor(), bytes));
-            out_.put('"');
+            out_->room(base64::encodedLength(bytes.size()) + 2);
+            out_->put('"');
+            out_->advanceTo(base64::encodeInto(out_->cursor(), bytes));
+            out_->put('"');
             return true;
         }
         case Type::Uid: {
@@ -132,7 +149,7 @@ private:
             for (const auto &entry : entries) {
                 separate(first, depth);
                 if (!writeString(entry.key, colon.size())) return false;
-                out_.put(colon);
+                out_->put(colon);
                 if (!write(tree_.valueOf(entry), depth + 1)) return false;
             }
             close('}', depth);
@@ -151,35 +168,35 @@ private:
 
     void close(char bracket, int depth) {
         if (options_.pretty) newline(depth - 1);
-        out_.room(1);
-        out_.put(bracket);
+        out_->room(1);
+        out_->put(bracket);
     }
 
     void newline(int depth) {
         const std::size_t indent = static_cast<std::size_t>(depth) * 2;
-        out_.room(1 + indent);
-        out_.put('\n');
-        out_.fill(' ', indent);
+        out_->room(1 + indent);
+        out_->put('\n');
+        out_->fill(' ', indent);
     }
 
     void writeInteger(Integer integer) {
-        out_.room(24);
-        char *cursor = out_.cursor();
-        out_.advanceTo(integer.isNegative() ? std::to_chars(cursor, cursor + 24, integer.asSigned()).ptr
+        out_->room(24);
+        char *cursor = out_->cursor();
+        out_->advanceTo(integer.isNegative() ? std::to_chars(cursor, cursor + 24, integer.asSigned()).ptr
                                             : std::to_chars(cursor, cursor + 24, integer.asUnsigned()).ptr);
     }
 
     bool writeReal(double real) {
         if (!std::isfinite(real)) return fail(kInvalidJsonObject);
-        out_.room(40);
-        char *cursor = out_.cursor();
+        out_->room(40);
+        char *cursor = out_->cursor();
         char *end = std::to_chars(cursor, cursor + 32, real).ptr;
         // "1" would read back as an integer.
         if (std::string_view(cursor, std::size_t(end - cursor)).find_first_of(".e") == std::string_view::npos) {
             std::memcpy(end, ".0", 2);
             end += 2;
         }
-        out_.advanceTo(end);
+        out_->advanceTo(end);
         return true;
     }
 
@@ -189,87 +206,63 @@ private:
         // Room for the text as it stands and both quotes; each escape asks
         // for its own. Invariant below: room for the rest of the text, the
         // closing quote and `after`.
-        out_.room(text.size() + 2 + after);
-        out_.put('"');
+        out_->room(text.size() + 2 + after);
+        out_->put('"');
         // Most strings (keys, numbers kept as text, plain words) need no
-        // escape and no UTF-8 check: they go over whole.
+        // escape (and no UTF-8 check, being ASCII or known to be UTF-8):
+        // they go over whole.
         if (isPlainJson(text)) {
-            out_.put(text);
-            out_.put('"');
+            out_->advanceTo(wordscan::copy(out_->cursor(), text));
+            out_->put('"');
             return true;
         }
         for (;;) {
             const std::size_t plain = plainJsonPrefix(text);
-            out_.put(text.substr(0, plain));
+            out_->put(text.substr(0, plain));
             if (plain == text.size()) break;
             text.remove_prefix(plain);
             const auto c = static_cast<unsigned char>(text.front());
-            if (c >= 0x80) {
+            if (checkUtf8_ && c >= 0x80) {
                 const std::size_t run = utf8::wellFormedNonAsciiRun(text);
                 if (run == 0) return fail("a string is not valid UTF-8");
-                out_.put(text.substr(0, run));
+                out_->put(text.substr(0, run));
                 text.remove_prefix(run);
             } else {
-                out_.room(text.size() + 6 + 1 + after);
+                out_->room(text.size() + 6 + 1 + after);
                 putEscape(c);
                 text.remove_prefix(1);
             }
         }
-        out_.put('"');
+        out_->put('"');
         return true;
     }
 
-    static constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-
-    // The high bit of each byte of `word` that JSON cannot take as it is: 0x80
-    // or more, below 0x20, '"' or '\\' (exact for the lowest such byte; any
-    // bit says the word has one).
-    static std::uint64_t jsonSpecialBytes(std::uint64_t word) {
-        const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    // The high bit of each byte of `word` that JSON cannot take as it is:
+    // below 0x20, '"' or '\\', and 0x80 or more where strings are checked as
+    // UTF-8 (exact for the lowest such byte; any bit says the word has one).
+    std::uint64_t jsonSpecialBytes(std::uint64_t word) const {
+        using namespace wordscan;
         const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
-        return (word & kHighs) | below | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'));
+        return (word & nonAsciiMask()) | below | bytesEqualTo(word, '"') | bytesEqualTo(word, '\\');
     }
 
-    static std::uint64_t load8(const char *p) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        return word;
-    }
-    static std::uint32_t load4(const char *p) {
-        std::uint32_t word;
-        std::memcpy(&word, p, 4);
-        return word;
+    // Whether JSON takes every byte of the text as it is.
+    bool isPlainJson(std::string_view text) const {
+        return !wordscan::anyFlagged(text, [this](std::uint64_t word) { return jsonSpecialBytes(word); }, 'a');
     }
 
-    // Whether every byte of the text is ASCII that JSON takes as it is. Whole
-    // words only, never a byte outside the text: a short text is read as two
-    // overlapping halves, or as its first, middle and last byte, padded with
-    // plain bytes.
-    static bool isPlainJson(std::string_view text) {
-        const char *p = text.data();
-        const std::size_t n = text.size();
-        if (n >= 8) {
-            std::uint64_t special = 0;
-            for (std::size_t i = 0; i + 8 <= n; i += 8) special |= jsonSpecialBytes(load8(p + i));
-            return (special | jsonSpecialBytes(load8(p + n - 8))) == 0;
-        }
-        if (n >= 4) return jsonSpecialBytes(load4(p) | std::uint64_t(load4(p + n - 4)) << 32) == 0;
-        if (n == 0) return true;
-        const std::uint64_t word = kOnes * 'a' ^ (std::uint64_t(static_cast<unsigned char>(p[0]) ^ 'a')) ^
-                                   (std::uint64_t(static_cast<unsigned char>(p[n / 2]) ^ 'a') << 8) ^
-                                   (std::uint64_t(static_cast<unsigned char>(p[n - 1]) ^ 'a') << 16);
-        return jsonSpecialBytes(word) == 0;
-    }
+    // The high bits that flag bytes beyond ASCII, where they are checked.
+    std::uint64_t nonAsciiMask() const { return checkUtf8_ ? wordscan::kHighs : 0; }
 
-    // The length of the leading run of ASCII that JSON takes as it is. Eight
-    // bytes at a time, since most text is just that.
-    static std::size_t plainJsonPrefix(std::string_view text) {
+    // The length of the leading run that JSON takes as it is. Eight bytes at
+    // a time, since most text is just that.
+    std::size_t plainJsonPrefix(std::string_view text) const {
         std::size_t i = 0;
         for (; i + 8 <= text.size(); i += 8)
-            if (jsonSpecialBytes(load8(text.data() + i))) break;
+            if (jsonSpecialBytes(wordscan::load8(text.data() + i))) break;
         while (i < text.size()) {
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
+            if ((checkUtf8_ && c >= 0x80) || c < 0x20 || c == '"' || c == '\\') break;
             ++i;
         }
         return i;
@@ -278,24 +271,26 @@ private:
     // At most six bytes; the caller made room for them.
     void putEscape(unsigned char c) {
         switch (c) {
-        case '"': out_.put("\\\""); return;
-        case '\\': out_.put("\\\\"); return;
-        case '\b': out_.put("\\b"); return;
-        case '\f': out_.put("\\f"); return;
-        case '\n': out_.put("\\n"); return;
-        case '\r': out_.put("\\r"); return;
-        case '\t': out_.put("\\t"); return;
+        case '"': out_->put("\\\""); return;
+        case '\\': out_->put("\\\\"); return;
+        case '\b': out_->put("\\b"); return;
+        case '\f': out_->put("\\f"); return;
+        case '\n': out_->put("\\n"); return;
+        case '\r': out_->put("\\r"); return;
+        case '\t': out_->put("\\t"); return;
         default: break;
         }
         static constexpr char kHex[] = "0123456789abcdef";
-        out_.put("\\u00");
-        out_.put(kHex[c >> 4]);
-        out_.put(kHex[c & 0xF]);
+        out_->put("\\u00");
+        out_->put(kHex[c >> 4]);
+        out_->put(kHex[c & 0xF]);
     }
 
     Tree &tree_;
     JsonOptions options_;
-    TextOutput out_;
+    const bool checkUtf8_;  // TreeStrings.h
+    std::optional<TextOutput> own_;  // unless the caller's
+    TextOutput *out_;
     std::optional<std::string> failure_;
 };
 

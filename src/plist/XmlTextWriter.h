@@ -22,6 +22,8 @@
 #include "Base64.h"
 #include "IsoDate.h"
 #include "TextOutput.h"
+#include "TreeStrings.h"
+#include "WordScan.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -85,14 +87,19 @@ inline std::optional<std::size_t> firstSpecialOfWellFormed(std::string_view text
     }
 }
 
+// The high bit of each &, < or > byte of `word`.
+inline std::uint64_t markupBytes(std::uint64_t word) {
+    return wordscan::bytesEqualTo(word, '&') | wordscan::bytesEqualTo(word, '<') | wordscan::bytesEqualTo(word, '>');
+}
+
 }  // namespace xmltext
 
 template <class Tree>
 class XmlTextWriter {
 public:
     using Node = typename Tree::Node;
-
-    XmlTextWriter(Tree &tree, TextOutput &out) : tree_(tree), out_(out) {}
+    XmlTextWriter(Tree &tree, TextOutput &out)
+        : tree_(tree), out_(out), nonAsciiMask_(stringsNeedUtf8Check(tree) ? wordscan::kHighs : 0) {}
 
     // Writes the document; false when a value cannot be written (error()).
     bool write(const Node &root) {
@@ -104,6 +111,10 @@ public:
         return true;
     }
 
+    // A value `depth` levels down in a document whose other lines the caller
+    // writes (a table's rows, one at a time).
+    bool writeNested(const Node &node, int depth) { return writeValue(node, depth); }
+
     Error takeError() { return std::move(*error_); }
 
 private:
@@ -114,12 +125,30 @@ private:
 
     void tabs(int n) { out_.fill('\t', std::size_t(n)); }
 
+    // The bytes of a word that keep text from going over as it stands: &, <
+    // and >, and where strings are checked as UTF-8, any byte beyond ASCII.
+    std::uint64_t textNeedingCare(std::uint64_t word) const { return xmltext::markupBytes(word) | (word & nonAsciiMask_); }
+
     // An indented element holding text with &, < and > escaped (nothing
     // else is touched): <key>, <string>.
     bool putText(int depth, std::string_view open, std::string_view text, std::string_view close) {
-        const std::optional<std::size_t> firstSpecial = xmltext::firstSpecialOfWellFormed(text);
-        if (!firstSpecial) return fail("a string is not valid UTF-8 and cannot be written");
         const std::size_t fixed = std::size_t(depth) + open.size() + close.size();
+        // Most text has nothing to escape, and is ASCII or known to be UTF-8:
+        // it goes over whole.
+        if (!wordscan::anyFlagged(text, [this](std::uint64_t word) { return textNeedingCare(word); }, 'a')) {
+            out_.room(fixed + text.size());
+            tabs(depth);
+            out_.put(open);
+            out_.advanceTo(wordscan::copy(out_.cursor(), text));
+            out_.put(close);
+            return true;
+        }
+        std::optional<std::size_t> firstSpecial;
+        if (nonAsciiMask_ != 0)
+            firstSpecial = xmltext::firstSpecialOfWellFormed(text);
+        else
+            firstSpecial = std::min(text.find_first_of("&<>"), text.size());
+        if (!firstSpecial) return fail("a string is not valid UTF-8 and cannot be written");
         const auto isSpecial = [](char c) { return c == '&' || c == '<' || c == '>'; };
         const char *p = text.data();
         const char *end = p + text.size();
@@ -280,6 +309,7 @@ private:
 
     Tree &tree_;
     TextOutput &out_;
+    const std::uint64_t nonAsciiMask_;  // flags bytes beyond ASCII where strings are checked (TreeStrings.h)
     std::string tabs_;
     std::optional<Error> error_;
 };
