@@ -1,7 +1,8 @@
 // Any bytes through the CSV reader: every chunk size gives the same rows and
 // flags, every cell is well-formed UTF-8 (the text writers rely on it and do
-// not check again), the rows always turn into records, and the direct binary,
-// XML and JSON writers give the tree writers' bytes for both shapes.
+// not check again), the rows always turn into records, the direct binary,
+// XML and JSON writers give the tree writers' bytes for both shapes, and the
+// text written batch by batch as the parse reads is the same text.
 #include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVLog.h"
 #include "csv/CSVParser.h"
@@ -79,5 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         !sameBytes(writeTextPlist(whole.rows, CSVPlistShape::Rows, corvane::plist::Format::Json),
                    corvane::plist::writeJson(rows, compact)))
         std::abort();
+
+    // Rows handed to the writer as they are read, small reads and batches.
+    for (const auto format : {corvane::plist::Format::Xml, corvane::plist::Format::Json}) {
+        for (const CSVPlistShape shape : {CSVPlistShape::Records, CSVPlistShape::Rows}) {
+            const auto expected = writeTextPlist(whole.rows, shape, format);
+            for (const std::uint64_t bufferSize : {3ull, 64ull}) {
+                CSVParser parser;
+                parser.setBufferSize(bufferSize);
+                parser.setEncoding(encoding);
+                parser.setDelimiter(delimiter);
+                parser.setData(input);
+                std::string text;
+                const corvane::plist::ChunkSink sink = [&text](std::string_view piece) {
+                    text.append(piece);
+                    return true;
+                };
+                const auto error = parseIntoTextPlist(parser, shape, format, sink, [] { return false; },
+                                                      bufferSize == 3 ? 0 : 40);
+                if (error || !expected.ok() || text != expected.value()) std::abort();
+            }
+        }
+    }
     return 0;
 }

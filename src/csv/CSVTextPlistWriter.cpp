@@ -118,9 +118,6 @@ private:
 constexpr std::string_view kCannotWrite = "the property list could not be written";
 constexpr std::string_view kNoMemory = "not enough memory to write the property list";
 
-// Rows of the table go in batches as the parse hands them over.
-constexpr std::size_t kRowsBatchBytes = std::size_t(256) << 10;
-
 }  // namespace
 
 // The document's top array, opened at its first row: XML's header and
@@ -261,7 +258,7 @@ plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape sha
 
 std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape shape, plist::Format format,
                                                const plist::ChunkSink &sink,
-                                               const std::function<bool()> &restartOutput) {
+                                               const std::function<bool()> &restartOutput, std::size_t batchBytes) {
     std::optional<plist::Error> error;
     bool handedOver = false;
     CSVTextPlistStream stream(shape, format, sink, true);
@@ -271,7 +268,7 @@ std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape 
             error = stream.write(completed);
             return !error;
         },
-        kRowsBatchBytes);
+        batchBytes);
     // The parser outlives the stream its handler writes to. A parse that
     // runs out of memory throws std::bad_alloc, as parseFile() does.
     struct HandlerReset {

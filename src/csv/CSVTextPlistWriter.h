@@ -64,8 +64,13 @@ plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape sha
 // row, after rows may already have gone to the sink; `restartOutput` is then
 // asked to throw away what the sink got (false when it cannot, which fails
 // the write) and the document of that one row follows.
+// Rows go to the writer once they hold this much cell text: a batch stays in
+// the processor's caches, and the pages of the rows' block are reused.
+inline constexpr std::size_t kCSVRowsBatchBytes = std::size_t(256) << 10;
+
 std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape shape, plist::Format format,
                                                const plist::ChunkSink &sink,
-                                               const std::function<bool()> &restartOutput);
+                                               const std::function<bool()> &restartOutput,
+                                               std::size_t batchBytes = kCSVRowsBatchBytes);
 
 }  // namespace corvane::csv

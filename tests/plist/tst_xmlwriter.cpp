@@ -163,6 +163,34 @@ private slots:
         QVERIFY(read.value() == Value(raw));
     }
 
+    // Text is checked a word at a time, short text as overlapping pieces:
+    // one byte to escape (or to refuse) at every position of every length
+    // up to past two words must be found.
+    void findsTheOneSpecialByteAtEveryPositionAndLength() {
+        struct Special {
+            std::string byte;
+            std::string written;  // empty: the write fails
+        };
+        const Special specials[] = {{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\xC3\xA9", "\xC3\xA9"},
+                                    {"\xE6\x9D\xB1", "\xE6\x9D\xB1"}, {"\xFF", ""}, {"\xC3", ""}, {"\xED\xA0\x80", ""}};
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const Special &special : specials) {
+                    const std::string text = std::string(at, 'x') + special.byte + std::string(length - at - 1, 'y');
+                    const auto written = writeXml(Value(text));
+                    const std::string where = "length " + std::to_string(length) + " at " + std::to_string(at);
+                    if (special.written.empty()) {
+                        QVERIFY2(!written.ok(), where.c_str());
+                        continue;
+                    }
+                    QVERIFY2(written.ok(), where.c_str());
+                    QCOMPARE(bodyOf(written.value()), "<string>" + std::string(at, 'x') + special.written +
+                                                          std::string(length - at - 1, 'y') + "</string>\n");
+                }
+            }
+        }
+    }
+
     // The document is sized before writing with escapes not counted; a
     // string of nothing but '&' and '<' makes it outgrow that estimate.
     void outgrowsTheSizeEstimate() {
