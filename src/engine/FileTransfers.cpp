@@ -44,8 +44,42 @@ struct FileDescriptor {
     }
 };
 
+// The kernel copies page to page without passing the bytes through here:
+// half the copying of read and write, and on file systems that share
+// extents (Btrfs, XFS) no copying at all. Ends at the end of the source, on
+// an error (returned), or where the kernel declines, leaving the offsets
+// where it stopped for the read and write loop.
+int copyContentsInKernel(int from, int to)
+{
+#if defined(__linux__)
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, std::size_t(1) << 30, 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        // Not between these files (another file system on an old kernel,
+        // a special file): the loop below does it.
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+            return 0;
+        return errno;
+    }
+#else
+    (void)from;
+    (void)to;
+    return 0;
+#endif
+}
+
 int copyContents(int from, int to)
 {
+    // What the kernel copies comes first; the loop then reads on from where
+    // it stopped (a file that reports no size, as in /proc, is read to its end
+    // here whatever the kernel made of it).
+    if (const int failure = copyContentsInKernel(from, to))
+        return failure;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);

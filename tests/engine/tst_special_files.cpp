@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +100,43 @@ private slots:
         QVERIFY2(error.localizedDescription().contains("it is not a regular file"),
                  qPrintable(error.localizedDescription()));
         QVERIFY(!QFileInfo::exists(copy));
+    }
+
+    // The copy goes through the kernel where it can; what the kernel does
+    // not copy is read on. A file in /proc reports a size of zero yet has
+    // contents, and a large file crosses many reads.
+    void copiesAreWholeWhateverTheSizeReported_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("/proc/version, size 0 in its status") << "/proc/version";
+        QTest::newRow("3 MB of varied bytes") << QString();
+    }
+    void copiesAreWholeWhateverTheSizeReported()
+    {
+        QFETCH(QString, source);
+        if (source.isEmpty()) {
+            source = _dir.filePath("large.csv");
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray bytes;
+            for (std::uint32_t i = 0; i < 3u * 1024 * 1024; ++i)
+                bytes.append(char((i * 7919u) >> 5));
+            file.write(bytes);
+        } else if (!QFileInfo::exists(source)) {
+            QSKIP("no /proc here");
+        }
+        QFile original(source);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray expected = original.readAll();
+        QVERIFY(!expected.isEmpty());
+
+        const QString copy = _dir.filePath("copy " + QString::number(QRandomGenerator::global()->generate()));
+        Error error;
+        QVERIFY2(FileTransfers::copyFile(QUrl::fromLocalFile(source), QUrl::fromLocalFile(copy), &error),
+                 qPrintable(error.localizedDescription()));
+        QFile copied(copy);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), expected);
     }
 };
 
