@@ -25,11 +25,16 @@
 #include "plist/LargeBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvane::csv {
 
@@ -45,6 +50,7 @@ bool isLineBreak(unsigned char b) { return b == kCR || b == kLF; }
 // throwing, because a failed growth has an in-band outcome.
 class ScanBuffer {
 public:
+    static constexpr std::size_t kSlack = 16;
     ~ScanBuffer() { std::free(bytes_); }
     unsigned char *bytes() { return bytes_; }
     std::size_t capacity() const { return capacity_; }
@@ -54,7 +60,8 @@ public:
         if (needed > limit) return false;
         std::size_t grown = capacity_ > limit / 2 ? limit : capacity_ * 2;
         if (grown < needed) grown = needed;
-        auto *moved = static_cast<unsigned char *>(std::realloc(bytes_, grown));
+        // kSlack more: the scan reads whole blocks past the sentinel.
+        auto *moved = static_cast<unsigned char *>(std::realloc(bytes_, grown + kSlack));
         if (!moved) return false;
         bytes_ = moved;
         capacity_ = grown;
@@ -91,6 +98,7 @@ private:
     void appendCell(std::size_t from, std::size_t to);
     void startRow(std::size_t at);
     bool handOverCompletedRows();
+    std::size_t skipPlainBytes(const unsigned char *bytes, std::size_t p);
 
     CSVParser &parser_;
     CSVRows &rows_;
@@ -108,6 +116,9 @@ private:
     bool specialUnquoted_[256] = {};
     bool specialQuoted_[256] = {};
     bool delimiterCandidate_[256] = {};
+#if defined(__SSE2__)
+    __m128i blockDelimiter_ = _mm_set1_epi8(char(kLF));  // the delimiter in every byte (useDelimiter)
+#endif
 
     bool skippedByteOrderMark_ = false;
     unsigned char byteOrderMarkLastByte_ = 0;
@@ -232,6 +243,9 @@ void CSVScanner::useDelimiter(int delimiter) {
     if (delimiter >= 0) specialUnquoted_[delimiter] = true;
     std::memcpy(specialQuoted_, specialUnquoted_, sizeof specialQuoted_);
     specialQuoted_[kQuote] = true;
+#if defined(__SSE2__)
+    blockDelimiter_ = _mm_set1_epi8(char(delimiter >= 0 ? delimiter : kLF));
+#endif
 }
 
 void CSVScanner::detectDelimiter() {
@@ -334,9 +348,44 @@ void CSVScanner::endLastRow() {
     rows_.endRow();
 }
 
+// From p to the first byte special outside quotes (the sentinel at the
+// latest), sixteen bytes at a time: most cells are a word or two long. Marks
+// the cell as not ASCII when a byte on the way is not.
+std::size_t CSVScanner::skipPlainBytes(const unsigned char *bytes, std::size_t p) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(char(kLF)), cr = _mm_set1_epi8(char(kCR));
+    const __m128i delimiter = blockDelimiter_;
+    // Outside a quoted cell a quote is plain: look for a line feed twice instead.
+    const __m128i quote = quoted_ ? _mm_set1_epi8(char(kQuote)) : lf;
+    unsigned high = 0;
+    for (;;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + p));
+        const unsigned special = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, delimiter), _mm_cmpeq_epi8(block, quote)))));
+        const unsigned nonAscii = unsigned(_mm_movemask_epi8(block));
+        if (special != 0) {
+            const int before = std::countr_zero(special);
+            high |= nonAscii & ((1u << before) - 1);
+            if (high != 0) cellBits_ = 0x80;
+            return p + std::size_t(before);
+        }
+        high |= nonAscii;
+        p += 16;
+    }
+#else
+    unsigned char bits = cellBits_;
+    const bool *special = quoted_ ? specialQuoted_ : specialUnquoted_;
+    while (!special[bytes[p]]) bits |= bytes[p++];
+    cellBits_ = bits;
+    return p;
+#endif
+}
+
 void CSVScanner::scan(bool final) {
     unsigned char *bytes = buffer_.bytes();
     bytes[length_] = kLF;  // sentinel: every scan loop stops at the end without a bounds check
+    std::memset(bytes + length_ + 1, 0, ScanBuffer::kSlack);  // what the block loop reads past it
     for (;;) {
         if (state_ == State::Done) return;
         if (state_ == State::SkippingBreaks) {
@@ -369,7 +418,6 @@ void CSVScanner::scan(bool final) {
             quoteKnown_ = true;
             insideQuotes_ = false;
         }
-        const bool *special = quoted_ ? specialQuoted_ : specialUnquoted_;
         std::size_t p = pos_;
         for (;;) {
             if (insideQuotes_) {
@@ -379,9 +427,7 @@ void CSVScanner::scan(bool final) {
                 const void *quote = std::memchr(bytes + p, kQuote, length_ - p);
                 p = quote ? std::size_t(static_cast<const unsigned char *>(quote) - bytes) : length_;
             } else {
-                unsigned char bits = cellBits_;
-                while (!special[bytes[p]]) bits |= bytes[p++];
-                cellBits_ = bits;
+                p = skipPlainBytes(bytes, p);
             }
             if (p >= length_) {
                 pos_ = length_;
