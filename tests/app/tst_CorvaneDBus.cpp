@@ -240,7 +240,9 @@ private slots:
         QCOMPARE(callGdbus(QStringLiteral("Open"), {gvariantStringArray({a.toString()}), "{}"}).exitCode, 0);
         QCOMPARE(callGdbus(QStringLiteral("Activate"), {"{}"}).exitCode, 0);
         QCOMPARE(callGdbus(QStringLiteral("ActivateAction"), {"quit", "@av []", "{}"}).exitCode, 0);
-        QVERIFY(finished.wait(90000));
+        // Corvane may have ended while the call above waited for gdbus (its
+        // wait runs the event loop, which delivers `finished` then).
+        QVERIFY(!finished.isEmpty() || finished.wait(90000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
     }
