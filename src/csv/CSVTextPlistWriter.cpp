@@ -82,8 +82,14 @@ public:
                 entries.push_back(Entry{layout_->key(k), Node{Node::Kind::Cell, 0, row[valueColumn_[k]]}});
             return entries;
         }
-        // A record reaching the first `reached` keys has them in the same
-        // sorted order as every other record reaching as many: sorted once.
+        for (const std::size_t k : sortedKeyOrder(reached))
+            entries.push_back(Entry{layout_->key(k), Node{Node::Kind::Cell, 0, row[valueColumn_[k]]}});
+        return entries;
+    }
+
+    // The first `reached` keys in UTF-16 order: the same for every record
+    // reaching as many, so sorted once.
+    const std::vector<std::size_t> &sortedKeyOrder(std::size_t reached) {
         std::vector<std::size_t> &order = sortedKeys_[reached];
         if (order.size() != reached) {
             struct Key {
@@ -96,9 +102,7 @@ public:
             order.clear();
             for (const Key &key : keys) order.push_back(key.index);
         }
-        for (const std::size_t k : order)
-            entries.push_back(Entry{layout_->key(k), Node{Node::Kind::Cell, 0, row[valueColumn_[k]]}});
-        return entries;
+        return order;
     }
     Node valueOf(const Entry &entry) const { return entry.value; }
     void leaveDictionary(const Node &) const {}
@@ -127,12 +131,13 @@ constexpr std::string_view kNoMemory = "not enough memory to write the property 
 class CSVTextPlistStream::Writer {
 public:
     Writer(CSVPlistShape shape, plist::Format format, const plist::ChunkSink &sink, bool fromTheReader)
-        : records_(shape == CSVPlistShape::Records), xml_(format == plist::Format::Xml), out_(sink),
-          tree_(fromTheReader), xmlWriter_(tree_, out_), jsonWriter_(tree_, plist::JsonOptions{false, false}, out_) {}
+        : records_(shape == CSVPlistShape::Records), xml_(format == plist::Format::Xml),
+          fromTheReader_(fromTheReader), out_(sink), tree_(fromTheReader), xmlWriter_(tree_, out_), jsonWriter_(tree_, plist::JsonOptions{false, false}, out_) {}
 
     std::optional<plist::Error> write(const CSVRows &rows) {
         return guarded([&] {
             tree_.setRows(rows);
+            rows_ = &rows;
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 if (records_ && rowsSeen_ == 0) {
                     header_.appendRow(rows[i]);
@@ -142,6 +147,7 @@ public:
                 if (records_ && rowsSeen_ == 1) {
                     layout_.emplace(header_.front());
                     tree_.setLayout(&*layout_);
+                    if (fromTheReader_) renderKeys();
                 }
                 ++rowsSeen_;
                 if (!writeRow(i)) return false;
@@ -155,6 +161,7 @@ public:
             if (records_ && rowsSeen_ == 1) {
                 // Only a header: no records, the row as it is.
                 tree_.setRows(header_);
+                rows_ = &header_;
                 if (!writeRow(0)) return false;
             }
             if (!opened_) {
@@ -197,17 +204,71 @@ private:
         } else if (!xml_) {
             putLiteral(",");
         }
+        if (!renderedKeys_.empty() && layout_->makesRecord((*rows_)[i].size()))
+            return xml_ ? writeXmlRecord((*rows_)[i]) : writeJsonRecord((*rows_)[i]);
         return xml_ ? xmlWriter_.writeNested(tree_.row(i), 1) : jsonWriter_.writeNested(tree_.row(i), 1);
+    }
+
+    // Records go by the same rules as the writers' dictionaries, with each
+    // key's text made once: `"key":` in JSON, its <key> line in XML. Only
+    // for keys from the reader, whose text is known to be UTF-8 (rendering
+    // cannot fail).
+    void renderKeys() {
+        for (std::size_t k = 0; k < layout_->keyCount(); ++k) {
+            plist::TextOutput text(plist::TextOutput::kFirstBuffer);
+            if (xml_) {
+                plist::XmlTextWriter<CSVTree>(tree_, text).writeKeyLine(layout_->key(k), 2);
+                renderedKeys_.push_back(text.finish());
+            } else {
+                plist::JsonTextWriter<CSVTree>(tree_, plist::JsonOptions{false, false}, text)
+                    .writeStringValue(layout_->key(k));
+                renderedKeys_.push_back(text.finish() + ':');
+            }
+        }
+    }
+
+    bool writeJsonRecord(const CSVRows::Row &row) {
+        const std::size_t reached = layout_->reachedKeys(row.size(), valueColumn_);
+        if (reached == 0) {
+            putLiteral("{}");
+            return true;
+        }
+        for (std::size_t k = 0; k < reached; ++k) {
+            putLiteral(k == 0 ? "{" : ",");
+            putLiteral(renderedKeys_[k]);
+            if (!jsonWriter_.writeStringValue(row[valueColumn_[k]])) return false;
+        }
+        putLiteral("}");
+        return true;
+    }
+
+    bool writeXmlRecord(const CSVRows::Row &row) {
+        const std::size_t reached = layout_->reachedKeys(row.size(), valueColumn_);
+        if (reached == 0) {
+            putLiteral("\t<dict/>\n");
+            return true;
+        }
+        putLiteral("\t<dict>\n");
+        for (const std::size_t k : tree_.sortedKeyOrder(reached)) {
+            putLiteral(renderedKeys_[k]);
+            if (!xmlWriter_.writeStringLine(row[valueColumn_[k]], 2)) return false;
+        }
+        putLiteral("\t</dict>\n");
+        return true;
     }
 
     const bool records_;
     const bool xml_;
+    const bool fromTheReader_;
     plist::TextOutput out_;
     CSVTree tree_;
     plist::XmlTextWriter<CSVTree> xmlWriter_;
     plist::JsonTextWriter<CSVTree> jsonWriter_;
     CSVRows header_;  // the first row, kept: the layout's keys are views into it
     std::optional<CSVRecordLayout> layout_;
+    std::vector<std::string> renderedKeys_;  // each key's text, for records from the reader
+    std::vector<std::size_t> valueColumn_;
+    const CSVRows *rows_ = nullptr;          // the rows being written
     std::size_t rowsSeen_ = 0;
     bool opened_ = false;
     std::optional<plist::Error> error_;

@@ -62,6 +62,8 @@ public:
     // whose brackets and commas around it the caller writes (a table's rows,
     // one at a time).
     bool writeNested(const Node &node, int depth) { return write(node, depth + 1); }
+    // A string, as a value or a key is written.
+    bool writeStringValue(std::string_view text) { return writeString(text); }
     std::string takeError() { return std::move(*failure_); }
 
 private:

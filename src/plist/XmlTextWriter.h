@@ -114,6 +114,10 @@ public:
     // A value `depth` levels down in a document whose other lines the caller
     // writes (a table's rows, one at a time).
     bool writeNested(const Node &node, int depth) { return writeValue(node, depth); }
+    // The line of a <key> or of a <string> `depth` levels down, as a
+    // dictionary's entries are written.
+    bool writeKeyLine(std::string_view key, int depth) { return putText(depth, "<key>", key, "</key>\n"); }
+    bool writeStringLine(std::string_view text, int depth) { return putText(depth, "<string>", text, "</string>\n"); }
 
     Error takeError() { return std::move(*error_); }
 

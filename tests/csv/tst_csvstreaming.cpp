@@ -84,6 +84,9 @@ private slots:
         QTest::newRow("only a header") << QByteArray("a,b,c\n");
         QTest::newRow("a header and one record") << QByteArray("a,b\n1,2");
         QTest::newRow("repeated header cells") << QByteArray("k,k,j\n1,2,3\n4\n5,6,7,8\n");
+        QTest::newRow("keys to escape, out of UTF-16 order")
+            << QByteArray("\"a&b\",<k>,\"q\"\"uote\",back\\slash,tab\there,\xEF\xBD\x9E,\xF0\x9F\x98\x80,\n"
+                          "1,2,3,4,5,6,7,8\n1,2\n\n1,2,3,4,5,6,7,8,9\n");
         QTest::newRow("a long quoted cell across many reads")
             << QByteArray("h1,h2\nx,\"" + QByteArray(5000, 'q') + "\n\"\"" + QByteArray(3000, ',') + "\"\ny,z\n");
         QTest::newRow("Windows-1252 cells") << QByteArray("name,city\nJos\xE9,K\xF6ln\nplain,M\xFCnchen\n");
