@@ -90,7 +90,8 @@ private slots:
         QTest::newRow("a long quoted cell across many reads")
             << QByteArray("h1,h2\nx,\"" + QByteArray(5000, 'q') + "\n\"\"" + QByteArray(3000, ',') + "\"\ny,z\n");
         QTest::newRow("Windows-1252 cells") << QByteArray("name,city\nJos\xE9,K\xF6ln\nplain,M\xFCnchen\n");
-        QTest::newRow("UTF-16 with its mark") << QByteArray::fromRawData("\xFF\xFE" "a\0,\0b\0\n\0\xE9\0,\0\x01\xD8\n\0", 20);
+        static constexpr char kUtf16[] = "\xFF\xFE" "a\0,\0b\0\n\0\xE9\0,\0\x01\xD8\n\0";  // an unpaired surrogate last
+        QTest::newRow("UTF-16 with its mark") << QByteArray(kUtf16, sizeof kUtf16 - 1);
         QTest::newRow("a mixed table") << QByteArray::fromStdString(mixedTable(300));
     }
     void sameTextAsTheWholeTable() {
