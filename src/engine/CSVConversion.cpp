@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -124,9 +125,18 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
             file.emplace(convertedPath);
             return file->isOpen();
         };
-        const std::optional<plist::Error> serialiserError = csv::parseIntoTextPlist(
-            parser, shape, request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json,
-            sink, restartOutput);
+        std::optional<plist::Error> serialiserError;
+        try {
+            serialiserError = csv::parseIntoTextPlist(
+                parser, shape, request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json,
+                sink, restartOutput);
+        } catch (const std::bad_alloc &) {
+            // Out of memory while reading: the run reports it for this file.
+            // The result's folder goes with the partial file.
+            file.reset();
+            QDir().rmdir(directory->toLocalFile());
+            throw;
+        }
         parser.closeFile();
         if (serialiserError && file->isOpen() && file->errorNumber() == 0) {
             // The writer refused a value, not the disk.

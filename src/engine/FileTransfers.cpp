@@ -61,8 +61,11 @@ int copyContentsInKernel(int from, int to)
         if (errno == EINTR)
             continue;
         // Not between these files (another file system on an old kernel,
-        // a special file): the loop below does it.
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+        // a special file), or not allowed in this sandbox (a seccomp policy
+        // answering EPERM; the target is our own new file): the loop below
+        // does it.
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF ||
+            errno == EPERM)
             return 0;
         return errno;
     }

@@ -6,7 +6,11 @@
 #include "csv/CSVTextPlistWriter.h"
 #include "plist/Codec.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace corvane::csv;
 namespace plist = corvane::plist;
@@ -147,12 +151,20 @@ private slots:
         QVERIFY(error);
     }
 
-    // A sink that refuses a piece (a full disk) ends the parse there: nothing
-    // more is read or offered.
+    // A sink that refuses a piece (a full disk) ends the parse there: the
+    // file is not read on, and nothing more is offered.
     void aRefusingSinkStopsTheParse() {
+        QTemporaryDir dir;
+        const std::string path = QFile::encodeName(dir.filePath("large.csv")).toStdString();
+        const std::string table = mixedTable(60000);  // several MB
+        {
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(table.data(), qint64(table.size()));
+        }
         CSVParser parser;
         parser.setBufferSize(4096);
-        parser.setData(mixedTable(60000));  // several MB of text
+        QVERIFY(parser.openFile(path));
         int pieces = 0;
         const plist::ChunkSink sink = [&pieces](std::string_view) {
             ++pieces;
@@ -163,6 +175,11 @@ private slots:
         QVERIFY(error);
         QCOMPARE(QString::fromStdString(error->message), QString("the property list could not be written"));
         QCOMPARE(pieces, 1);
+        // The first piece (1 MiB of XML) was refused after about a quarter
+        // of the file; the parse read no further than a batch and a read.
+        const off_t readUpTo = ::lseek(parser.fileHandle(), 0, SEEK_CUR);
+        QVERIFY2(readUpTo > 0 && readUpTo < off_t(table.size() / 2), QByteArray::number(qlonglong(readUpTo)));
+        parser.closeFile();
     }
 };
 

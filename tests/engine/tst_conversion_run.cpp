@@ -478,6 +478,13 @@ private slots:
         for (const PlistFileConversionSuccess &success : *recorder.successes)
             converted << success.sourceURLMappedToSucceededURL();
         QCOMPARE(names(converted), QStringList({"small.csv", "after.plist"}));
+        // The failed file leaves no folder of its own behind: the run's
+        // folder holds the working copies and small.csv's result folder only.
+        const QStringList folders =
+            QDir(job.temporaryDestinationDirectory().toLocalFile()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        QVERIFY(QFileInfo::exists(job.temporaryDestinationDirectory().toLocalFile() + "/" + folders.first() +
+                                  "/Small.json"));
         job.cleanUp();
     }
 
