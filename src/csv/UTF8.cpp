@@ -1,5 +1,6 @@
 #include "UTF8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -43,13 +44,30 @@ Step step(const unsigned char *p, std::size_t remaining) {
     return {i, true};
 }
 
-// Length of the leading run of ASCII bytes, eight at a time.
+// Length of the leading run of ASCII bytes, eight at a time: the first
+// byte with its high bit set is found in its word, not by a loop over bytes
+// (whose exit, at the end of each short run between accented letters, the
+// processor cannot predict). The last bytes of a text of eight or more are
+// read as the text's last word.
 std::size_t asciiPrefix(const unsigned char *p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto load = [p](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ULL) break;
+        std::memcpy(&word, p + at, 8);
+        return word;
+    };
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8)
+            if (const std::uint64_t high = load(i) & kHighs) return i + std::size_t(std::countr_zero(high) / 8);
+        if (n >= 8 && i < n) {
+            // Bytes n-8 .. i-1 were seen already: shift them out.
+            const std::uint64_t high = (load(n - 8) & kHighs) >> (8 * (8 - (n - i)));
+            return high ? i + std::size_t(std::countr_zero(high) / 8) : n;
+        }
+    } else {
+        for (; i + 8 <= n; i += 8)
+            if (load(i) & kHighs) break;
     }
     while (i < n && p[i] < 0x80) ++i;
     return i;

@@ -3,6 +3,7 @@
 #include "CSVTestSupport.h"
 #include "csv/StringEncodings.h"
 #include "csv/UTF16Transcoder.h"
+#include "csv/UTF8.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -175,6 +176,37 @@ private slots:
                 QCOMPARE(ours.at(i).unicode(), char16_t(0x80 + i));
             else
                 QCOMPARE(ours.at(i), theirs);
+        }
+    }
+
+    // ASCII is skipped a word at a time, the last bytes as the text's last
+    // word: a character (well-formed or not) at every position of every
+    // length up to past two words must be seen.
+    void utf8CheckSeesEveryPosition() {
+        struct Case {
+            std::string bytes;
+            bool valid;
+            std::string lossy;  // as convertUTF8Lossily gives it
+        };
+        const Case cases[] = {{"\xC3\xA9", true, "\xC3\xA9"},
+                              {"\xE6\x9D\xB1", true, "\xE6\x9D\xB1"},
+                              {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+                              {"\xFF", false, "\xEF\xBF\xBD"},
+                              {"\xC3", false, "\xEF\xBF\xBD"},
+                              {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}};
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const Case &c : cases) {
+                    const std::string before(at, 'a'), after(length - at - 1, 'z');
+                    const std::string text = before + c.bytes + after;
+                    const QByteArray where = "length " + QByteArray::number(qulonglong(length)) + " at " +
+                                             QByteArray::number(qulonglong(at));
+                    QVERIFY2(isValidUTF8(text) == c.valid, where);
+                    bool lossy = false;
+                    QCOMPARE(convertUTF8Lossily(text, lossy), before + c.lossy + after);
+                    QCOMPARE(lossy, !c.valid);
+                }
+            }
         }
     }
 
