@@ -19,7 +19,7 @@ std::uint64_t hashBits(InternedJsonTape::ScalarKind kind, std::uint64_t bits) {
     return hashWord(bits ^ (std::uint64_t(kind) + 1) * 0x9E3779B97F4A7C15ull);
 }
 
-constexpr std::size_t kFirstTableSize = 1024;
+constexpr unsigned kFirstTableBits = 10;
 constexpr std::uint64_t kMost32 = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
@@ -30,24 +30,22 @@ InternedJsonTape::InternedJsonTape(std::string_view text, Interning interning)
     // past a reservation would copy everything written so far.
     entries_.reserve(text.size() / 8 + 16);
     containers_.reserve(text.size() / 64 + 16);
-    kinds_.reserve(text.size() / 8 + 16);
-    bits_.reserve(text.size() / 8 + 16);
-    sizes_.reserve(text.size() / 8 + 16);
+    scalars_.reserve(text.size() / 8 + 16);
     strings_.reserve(text.size());
-    // Reserved for a large text, these are tens of megabytes filled from
-    // the start: in 2 MiB pages a fault maps 512 times as much.
-    adviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::uint64_t));
-    adviseHugePages(kinds_.data(), kinds_.capacity() * sizeof(ScalarKind));
-    adviseHugePages(bits_.data(), bits_.capacity() * sizeof(std::uint64_t));
-    adviseHugePages(sizes_.data(), sizes_.capacity() * sizeof(std::uint32_t));
-    adviseHugePages(strings_.data(), strings_.capacity());
     open_.reserve(64);
-    if (interning_) table_.assign(kFirstTableSize, 0);
+    if (interning_) {
+        tableBits_ = kFirstTableBits;
+        table_ = LargeArray<std::uint64_t>(std::size_t(1) << tableBits_, /*zeroed=*/true);
+        pending_.reserve(kPendingScalars);
+    }
 }
 
 void InternedJsonTape::finishReading() {
-    std::vector<std::uint64_t>().swap(table_);
+    resolvePending();
+    table_ = LargeArray<std::uint64_t>();
     std::vector<Open>().swap(open_);
+    std::vector<Pending>().swap(pending_);
+    std::string().swap(pendingBytes_);
 }
 
 void InternedJsonTape::open(EntryKind kind) {
@@ -68,55 +66,95 @@ void InternedJsonTape::close() {
 
 void InternedJsonTape::integer(Integer value) {
     countValue();
-    if (value.isBeyondSigned()) add(EntryKind::Scalar, internBits(ScalarKind::BigInteger, value.asUnsigned()));
-    else add(EntryKind::Scalar, internBits(ScalarKind::Integer, static_cast<std::uint64_t>(value.asSigned())));
+    if (value.isBeyondSigned()) addBits(ScalarKind::BigInteger, value.asUnsigned());
+    else addBits(ScalarKind::Integer, static_cast<std::uint64_t>(value.asSigned()));
 }
 
 void InternedJsonTape::real(double value) {
     countValue();
-    add(EntryKind::Scalar, internBits(ScalarKind::Real, std::bit_cast<std::uint64_t>(value)));
+    addBits(ScalarKind::Real, std::bit_cast<std::uint64_t>(value));
 }
 
 void InternedJsonTape::date(Date value) {
     countValue();
-    add(EntryKind::Scalar, internBits(ScalarKind::Date, std::bit_cast<std::uint64_t>(value.secondsSinceReferenceDate)));
+    addBits(ScalarKind::Date, std::bit_cast<std::uint64_t>(value.secondsSinceReferenceDate));
 }
 
-void InternedJsonTape::endObjectOrUid(std::string_view name) {
+void InternedJsonTape::endObjectOrUid() {
     const Open closing = open_.back();
     close();
-    if (closing.children == 0) return;
+    if (closing.children == 0 || !closing.onlyUidKeys) return;
+    resolvePending();  // its entries are read below
     // The members, stepping over nested containers (all closed by now).
     std::size_t last = 0;
     for (std::size_t member = closing.entry + 1; member < entries_.size();) {
         const std::uint64_t key = indexOf(entries_[member]);
-        if (scalarString(key) != name) return;
+        if (scalarString(key) != kUidKey) return;
         last = member + 1;
         const EntryKind kind = kindOf(entries_[last]);
         member = kind == EntryKind::Scalar ? last + 1 : containers_[indexOf(entries_[last])].end;
     }
     if (kindOf(entries_[last]) != EntryKind::Scalar) return;
     const std::uint64_t value = indexOf(entries_[last]);
-    if (kinds_[value] != ScalarKind::Integer || bits_[value] > kMost32) return;  // negative: above 2^63 as bits
-    const std::uint64_t uid = bits_[value];
+    if (scalarKind(value) != ScalarKind::Integer || scalarBits(value) > kMost32) return;  // negative: above 2^63 as bits
+    const std::uint64_t uid = scalarBits(value);
     entries_.resize(closing.entry);
     containers_.resize(closing.container);
-    add(EntryKind::Scalar, internBits(ScalarKind::Uid, uid));
+    addBits(ScalarKind::Uid, uid);
 }
 
-std::uint64_t InternedJsonTape::internBytes(ScalarKind kind, std::string_view bytes) {
+void InternedJsonTape::addBytes(EntryKind entryKind, ScalarKind kind, std::string_view bytes) {
     if (bytes.size() > kMost32) throw std::bad_alloc();
-    if (!interning_) return append(kind, strings_.size(), bytes);
-    return intern(
-        hashText(bytes), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && scalarString(scalar) == bytes; },
-        kind, strings_.size(), bytes);
+    if (!interning_) {
+        add(entryKind, append(kind, strings_.size(), bytes));
+        return;
+    }
+    const std::uint64_t hash = hashText(bytes);
+    if (bytes.size() > kLongestPendingBytes) {
+        resolvePending();
+        add(entryKind, internBytes(kind, bytes, hash));
+        return;
+    }
+    __builtin_prefetch(table_.data() + homeOf(static_cast<std::uint32_t>(hash)));
+    pending_.push_back({hash, pendingBytes_.size(), entries_.size(), static_cast<std::uint32_t>(bytes.size()), kind, true});
+    pendingBytes_.append(bytes);
+    add(entryKind, 0);
+    if (pending_.size() == kPendingScalars) resolvePending();
 }
 
-std::uint64_t InternedJsonTape::internBits(ScalarKind kind, std::uint64_t bits) {
-    if (!interning_) return append(kind, bits, {});
+void InternedJsonTape::addBits(ScalarKind kind, std::uint64_t bits) {
+    if (!interning_) {
+        add(EntryKind::Scalar, append(kind, bits, {}));
+        return;
+    }
+    const std::uint64_t hash = hashBits(kind, bits);
+    __builtin_prefetch(table_.data() + homeOf(static_cast<std::uint32_t>(hash)));
+    pending_.push_back({hash, bits, entries_.size(), 0, kind, false});
+    add(EntryKind::Scalar, 0);
+    if (pending_.size() == kPendingScalars) resolvePending();
+}
+
+void InternedJsonTape::resolvePending() {
+    for (const Pending &scalar : pending_) {
+        const std::uint64_t number =
+            scalar.hasBytes
+                ? internBytes(scalar.kind, std::string_view(pendingBytes_).substr(scalar.bits, scalar.size), scalar.hash)
+                : internBits(scalar.kind, scalar.bits, scalar.hash);
+        entries_[scalar.entry] |= number << 2;
+    }
+    pending_.clear();
+    pendingBytes_.clear();
+}
+
+std::uint64_t InternedJsonTape::internBytes(ScalarKind kind, std::string_view bytes, std::uint64_t hash) {
     return intern(
-        hashBits(kind, bits), [&](std::uint64_t scalar) { return kinds_[scalar] == kind && bits_[scalar] == bits; },
-        kind, bits, {});
+        hash, [&](std::uint64_t scalar) { return scalars_[scalar].kind == kind && scalarString(scalar) == bytes; }, kind,
+        strings_.size(), bytes);
+}
+
+std::uint64_t InternedJsonTape::internBits(ScalarKind kind, std::uint64_t bits, std::uint64_t hash) {
+    return intern(
+        hash, [&](std::uint64_t scalar) { return scalars_[scalar].kind == kind && scalars_[scalar].bits == bits; }, kind, bits, {});
 }
 
 template <typename Equal>
@@ -124,35 +162,36 @@ std::uint64_t InternedJsonTape::intern(std::uint64_t hash, Equal equal, ScalarKi
                                        std::string_view text) {
     const std::size_t mask = table_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash);
-    std::size_t i = tag & mask;
+    std::size_t i = homeOf(tag);
     for (; table_[i] != 0; i = (i + 1) & mask)
         if (tagOf(table_[i]) == tag && equal(scalarOf(table_[i]))) return scalarOf(table_[i]);
     const std::uint64_t scalar = append(kind, bits, text);
     table_[i] = std::uint64_t(tag) << 32 | (scalar + 1);
-    if (4 * kinds_.size() > 3 * table_.size()) growTable();  // at three quarters full
+    if (4 * scalars_.size() > 3 * table_.size()) growTable();  // at three quarters full
     return scalar;
 }
 
 std::uint64_t InternedJsonTape::append(ScalarKind kind, std::uint64_t bits, std::string_view text) {
-    const std::uint64_t scalar = kinds_.size();
+    const std::uint64_t scalar = scalars_.size();
     if (scalar >= kMost32 - 1) throw std::bad_alloc();
-    kinds_.push_back(kind);
-    bits_.push_back(bits);
-    sizes_.push_back(static_cast<std::uint32_t>(text.size()));
+    scalars_.push_back({bits, static_cast<std::uint32_t>(text.size()), kind});
     strings_.append(text);
     return scalar;
 }
 
 void InternedJsonTape::growTable() {
-    std::vector<std::uint64_t> larger(table_.size() * 2, 0);
+    if (tableBits_ == 32) throw std::bad_alloc();  // 2^31 distinct scalars: the numbers' limit is reached first
+    LargeArray<std::uint64_t> larger(table_.size() * 2, /*zeroed=*/true);
+    ++tableBits_;
     const std::size_t mask = larger.size() - 1;
-    for (const std::uint64_t slot : table_) {
+    for (std::size_t k = 0; k < table_.size(); ++k) {
+        const std::uint64_t slot = table_[k];
         if (slot == 0) continue;
-        std::size_t i = tagOf(slot) & mask;
+        std::size_t i = homeOf(tagOf(slot));
         while (larger[i] != 0) i = (i + 1) & mask;
         larger[i] = slot;
     }
-    table_.swap(larger);
+    table_ = std::move(larger);
 }
 
 }  // namespace corvane::plist

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Error.h"
+#include "LargeBuffer.h"
 #include "Value.h"
 
 #include <cstdint>
@@ -45,19 +46,20 @@ public:
 
     // Entries: the kind in the low two bits; above them a container's index
     // in containers(), or a key's or scalar's number.
-    const std::vector<std::uint64_t> &entries() const { return entries_; }
+    const LargeVector<std::uint64_t> &entries() const { return entries_; }
     static EntryKind kindOf(std::uint64_t entry) { return static_cast<EntryKind>(entry & 3); }
     static std::uint64_t indexOf(std::uint64_t entry) { return entry >> 2; }
-    const std::vector<Container> &containers() const { return containers_; }
+    const LargeVector<Container> &containers() const { return containers_; }
 
-    std::size_t scalarCount() const { return kinds_.size(); }
-    ScalarKind scalarKind(std::uint64_t scalar) const { return kinds_[scalar]; }
+    std::size_t scalarCount() const { return scalars_.size(); }
+    ScalarKind scalarKind(std::uint64_t scalar) const { return scalars_[scalar].kind; }
     // Integer, BigInteger (unsigned), Real, Boolean, Date (seconds as a
     // double), Uid: the value's bits.
-    std::uint64_t scalarBits(std::uint64_t scalar) const { return bits_[scalar]; }
+    std::uint64_t scalarBits(std::uint64_t scalar) const { return scalars_[scalar].bits; }
     // A String's text or Data's bytes.
     std::string_view scalarString(std::uint64_t scalar) const {
-        return std::string_view(strings_).substr(bits_[scalar], sizes_[scalar]);
+        const Scalar &entry = scalars_[scalar];
+        return std::string_view(strings_).substr(entry.bits, entry.size);
     }
 
     // Frees what only reading needed.
@@ -69,37 +71,59 @@ public:
     void endArray() { close(); }
     void endObject() { close(); }
     void key(std::string_view name) {
-        ++open_.back().children;
-        add(EntryKind::Key, internString(name));
+        Open &object = open_.back();
+        ++object.children;
+        if (object.onlyUidKeys && name != kUidKey) object.onlyUidKeys = false;
+        addBytes(EntryKind::Key, ScalarKind::String, name);
     }
     void string(std::string_view value) {
         countValue();
-        add(EntryKind::Scalar, internString(value));
+        addBytes(EntryKind::Scalar, ScalarKind::String, value);
     }
     void integer(Integer value);
     void real(double value);
     void boolean(bool value) {
         countValue();
-        add(EntryKind::Scalar, internBits(ScalarKind::Boolean, value ? 1 : 0));
+        addBits(ScalarKind::Boolean, value ? 1 : 0);
     }
     // Property-list values beyond JSON.
     void date(Date value);
     void data(std::string_view bytes) {
         countValue();
-        add(EntryKind::Scalar, internBytes(ScalarKind::Data, bytes));
+        addBytes(EntryKind::Scalar, ScalarKind::Data, bytes);
     }
-    // Ends an object; one that holds `name` alone (repeats folded, the last
+    // Ends an object; one that holds kUidKey alone (repeats folded, the last
     // value kept) with an integer in 0..2^32-1 becomes that UID instead, as
     // XML writes UIDs: <dict><key>CF$UID</key><integer>n</integer></dict>.
-    void endObjectOrUid(std::string_view name);
+    static constexpr std::string_view kUidKey = "CF$UID";
+    void endObjectOrUid();
 
 private:
     struct Open {
         std::size_t container;
         std::size_t entry;  // the container's own entry
         bool array;
+        bool onlyUidKeys = true;  // every member name so far is kUidKey
         std::uint64_t children = 0;
     };
+
+    // A scalar read but not yet looked up. Looking a scalar up is a cache
+    // miss in a table of megabytes, so scalars are looked up sixteen at a
+    // time, each one's slot prefetched as it is read: the misses overlap
+    // instead of following one another. Its entry waits with number 0 until
+    // then; scalars are numbered in the order they were read, as before.
+    struct Pending {
+        std::uint64_t hash;
+        std::uint64_t bits;  // the value's bits, or where its bytes are in pendingBytes_
+        std::uint64_t entry;
+        std::uint32_t size;  // bytes
+        ScalarKind kind;
+        bool hasBytes;
+    };
+    static constexpr std::size_t kPendingScalars = 16;
+    // Longer strings and data are looked up at once (after those waiting),
+    // not copied to wait.
+    static constexpr std::size_t kLongestPendingBytes = 4096;
 
     // Inside an object the member name was counted already.
     void countValue() {
@@ -109,9 +133,14 @@ private:
     void close();
     void add(EntryKind kind, std::uint64_t index) { entries_.push_back(static_cast<std::uint64_t>(kind) | index << 2); }
 
-    std::uint64_t internString(std::string_view text) { return internBytes(ScalarKind::String, text); }
-    std::uint64_t internBytes(ScalarKind kind, std::string_view bytes);
-    std::uint64_t internBits(ScalarKind kind, std::uint64_t bits);
+    // An entry for a string or data (of `entryKind`: a key or a scalar), or
+    // for a value identified by its bits.
+    void addBytes(EntryKind entryKind, ScalarKind kind, std::string_view bytes);
+    void addBits(ScalarKind kind, std::uint64_t bits);
+    // Looks up every pending scalar, in the order they were read, and fills in their entries.
+    void resolvePending();
+    std::uint64_t internBytes(ScalarKind kind, std::string_view bytes, std::uint64_t hash);
+    std::uint64_t internBits(ScalarKind kind, std::uint64_t bits, std::uint64_t hash);
     // The number of the scalar equal to the one described, or a new one
     // (`text` is a string's or data's bytes, empty for other kinds).
     template <typename Equal>
@@ -121,23 +150,38 @@ private:
     // the scalar, and growing needs no hashing again.
     static std::uint32_t tagOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
     static std::uint64_t scalarOf(std::uint64_t slot) { return (slot & 0xFFFFFFFFu) - 1; }
+    // A tag's first slot: its top bits, so the table is in the order of its
+    // tags and doubling it moves every slot forward in order.
+    std::size_t homeOf(std::uint32_t tag) const { return tag >> (32 - tableBits_); }
     void growTable();
 
     // A new scalar at the end.
     std::uint64_t append(ScalarKind kind, std::uint64_t bits, std::string_view text);
 
     const bool interning_;
-    std::vector<std::uint64_t> entries_;
-    std::vector<Container> containers_;
+    // In huge pages from the start (HugePageAllocator): these are filled
+    // from their first byte, tens of megabytes for a large text.
+    LargeVector<std::uint64_t> entries_;
+    LargeVector<Container> containers_;
     std::vector<Open> open_;
     // The distinct scalars, by number.
-    std::vector<ScalarKind> kinds_;
-    std::vector<std::uint64_t> bits_;   // a string's place in strings_, or the value's bits
-    std::vector<std::uint32_t> sizes_;  // a string's bytes
-    std::string strings_;
+    // (One array, not one per field: comparing a scalar reads one cache
+    // line, and one array's unfilled end costs one huge page, not three.)
+    struct Scalar {
+        std::uint64_t bits;  // a string's place in strings_, or the value's bits
+        std::uint32_t size;  // a string's bytes
+        ScalarKind kind;
+    };
+    LargeVector<Scalar> scalars_;
+    LargeString strings_;
     // Open addressing over the scalars' hash tags and numbers (0: empty);
     // empty without interning.
-    std::vector<std::uint64_t> table_;
+    // (In huge pages once large: a table of megabytes is touched all over
+    // at once, and each fresh 4 KiB page would cost a fault.)
+    LargeArray<std::uint64_t> table_;
+    unsigned tableBits_ = 0;
+    std::vector<Pending> pending_;
+    std::string pendingBytes_;
 };
 
 }  // namespace corvane::plist

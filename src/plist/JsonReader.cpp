@@ -92,7 +92,7 @@ private:
     }
 
     const JsonTape &tape_;
-    const std::vector<JsonTape::Entry> &entries_;
+    const LargeVector<JsonTape::Entry> &entries_;
     std::size_t next_ = 0;
 };
 

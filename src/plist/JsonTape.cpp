@@ -11,8 +11,6 @@ JsonTape::JsonTape(std::string_view text) : text_(text) {
     // growing past the reservation would copy the whole tape. Pages of it
     // that are never written cost nothing.
     entries_.reserve(text.size() / 8 + 16);
-    // Filled from the start: in 2 MiB pages a fault maps 512 times as much.
-    adviseHugePages(entries_.data(), entries_.capacity() * sizeof(Entry));
     open_.reserve(64);
 }
 

@@ -13,6 +13,8 @@
 #include "Error.h"
 #include "Value.h"
 
+#include "LargeBuffer.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,7 +59,7 @@ public:
     // as places in it, so it must outlive the tape.
     explicit JsonTape(std::string_view text);
 
-    const std::vector<Entry> &entries() const { return entries_; }
+    const LargeVector<Entry> &entries() const { return entries_; }
     // The value of a Key or String entry.
     std::string_view string(const Entry &entry) const {
         const std::size_t size = static_cast<std::size_t>(entry.tag_ >> Entry::kSizeShift);
@@ -110,7 +112,7 @@ private:
 
     std::string_view text_;
     std::string strings_;  // strings that had escapes, decoded
-    std::vector<Entry> entries_;
+    LargeVector<Entry> entries_;  // in huge pages from the start
     std::vector<Open> open_;
 };
 

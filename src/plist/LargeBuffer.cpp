@@ -38,7 +38,7 @@ void releasePages([[maybe_unused]] void *p, [[maybe_unused]] std::size_t bytes) 
 
 void *allocateLarge(std::size_t bytes) {
     void *p = nullptr;
-    if (bytes >= kHugePage) {
+    if (bytes >= kHugePageWorthIt) {
         // aligned_alloc wants a size that is a multiple of the alignment.
         const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
         p = std::aligned_alloc(kHugePage, rounded);

@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace corvane::plist {
 
@@ -28,8 +30,34 @@ void adviseHugePages(const void *p, std::size_t bytes);
 // lost; the memory stays allocated and reads as zeros if touched again.
 void releasePages(void *p, std::size_t bytes);
 
-// Memory for `bytes`, aligned for huge pages when it is large; free with std::free.
+// From this size on, allocateLarge hands out whole huge pages. A fault of a
+// 4 KiB page costs about 20 microseconds on some virtual machines, a 2 MiB
+// page about 15 of those (mostly clearing it), so a buffer of which more
+// than 64 KiB is touched is cheaper in a huge page; this leaves some margin
+// for buffers reserved larger than they get.
+inline constexpr std::size_t kHugePageWorthIt = std::size_t(256) << 10;
+
+// Memory for `bytes`, in whole 2 MiB-aligned huge pages from
+// kHugePageWorthIt on (where the system offers them); free with std::free.
+// Aligned, the whole buffer gets huge pages: advice over an unaligned
+// buffer leaves its head, where filling starts, in small pages.
 void *allocateLarge(std::size_t bytes);
+
+// For the standard containers a file's size makes large (a tape's arrays,
+// the reader's text): their memory comes from allocateLarge.
+template <typename T>
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <typename U>
+    HugePageAllocator(const HugePageAllocator<U> &) noexcept {}
+    T *allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T *>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T *p, std::size_t) noexcept { std::free(p); }
+    friend bool operator==(const HugePageAllocator &, const HugePageAllocator &) { return true; }
+};
 
 // For a program about to build a value tree of about `bytes` from one large
 // input: grows the C library's heap once by that much and asks for huge
@@ -39,6 +67,10 @@ void *allocateLarge(std::size_t bytes);
 // 8 MiB, after a first call, or where the C library or the system has no
 // such means.
 void prepareHeapForLargeTree(std::size_t bytes);
+
+template <typename T>
+using LargeVector = std::vector<T, HugePageAllocator<T>>;
+using LargeString = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
 
 // A fixed-size array of trivially copyable T, zeroed or not.
 template <typename T>

@@ -31,14 +31,14 @@ public:
     // Into memory, with `expected` bytes reserved (asked for in huge pages
     // where large, before the memory is first touched). `expected` may be a
     // generous bound: only the part the text fills is touched.
-    explicit TextOutput(std::size_t expected) : cursor_(buffer_.data()), end_(cursor_) {
-        buffer_.reserve(expected);
-        adviseHugePages(buffer_.data(), expected);
-        cursor_ = end_ = buffer_.data();  // reserve moved the buffer
+    explicit TextOutput(std::size_t expected) : base_(text_.data()), cursor_(base_), end_(cursor_) {
+        text_.reserve(expected);
+        adviseHugePages(text_.data(), expected);
+        base_ = cursor_ = end_ = text_.data();  // reserve moved the buffer
         grow(std::min(expected, kFirstBuffer));
     }
     // To a sink.
-    explicit TextOutput(const ChunkSink &sink) : sink_(&sink), cursor_(buffer_.data()), end_(cursor_) {
+    explicit TextOutput(const ChunkSink &sink) : sink_(&sink), base_(nullptr), cursor_(nullptr), end_(nullptr) {
         grow(kFirstBuffer);
     }
 
@@ -58,7 +58,7 @@ public:
     void advanceTo(char *end) { cursor_ = end; }
     bool toSink() const { return sink_ != nullptr; }
     // Bytes written so far, handed to the sink or not: where the next byte lands in the document.
-    std::uint64_t written() const { return handed_ + std::uint64_t(cursor_ - buffer_.data()); }
+    std::uint64_t written() const { return handed_ + std::uint64_t(cursor_ - base_); }
 
     // The whole document (in memory), or what is left handed to the sink.
     std::string finish() {
@@ -66,14 +66,14 @@ public:
             flush();
             return {};
         }
-        buffer_.resize(std::size_t(cursor_ - buffer_.data()));
-        return std::move(buffer_);
+        text_.resize(std::size_t(cursor_ - base_));
+        return std::move(text_);
     }
 
 private:
     // A sink gets what is there once the buffer would pass kSinkBuffer.
     void makeRoom(std::size_t n) {
-        if (sink_ && std::size_t(cursor_ - buffer_.data()) + n > kSinkBuffer) {
+        if (sink_ && std::size_t(cursor_ - base_) + n > kSinkBuffer) {
             flush();
             if (std::size_t(end_ - cursor_) >= n) return;
         }
@@ -81,25 +81,41 @@ private:
     }
 
     void flush() {
-        const std::size_t used = std::size_t(cursor_ - buffer_.data());
-        if (used > 0 && !(*sink_)(std::string_view(buffer_.data(), used))) throw SinkRefused{};
+        const std::size_t used = std::size_t(cursor_ - base_);
+        if (used > 0 && !(*sink_)(std::string_view(base_, used))) throw SinkRefused{};
         handed_ += used;
-        cursor_ = buffer_.data();
+        cursor_ = base_;
     }
 
     // Doubles the buffer (a sink's up to kSinkBuffer), or more where `n` needs it.
     void grow(std::size_t n) {
-        const std::size_t used = std::size_t(cursor_ - buffer_.data());
-        std::size_t size = std::max(buffer_.size() * 2, kFirstBuffer);
-        if (sink_) size = std::min(size, kSinkBuffer);
-        buffer_.resize(std::max(used + n, size));
-        cursor_ = buffer_.data() + used;
-        end_ = buffer_.data() + buffer_.size();
+        const std::size_t used = std::size_t(cursor_ - base_);
+        const std::size_t capacity = std::size_t(end_ - base_);
+        std::size_t size = std::max(capacity * 2, kFirstBuffer);
+        if (sink_) {
+            // A sink's buffer is written from the start again after each
+            // piece, so it is never zeroed first; once past small pages it
+            // takes its full size at once, one huge page (LargeBuffer.h)
+            // instead of copying itself into larger ones.
+            size = size >= kHugePageWorthIt ? kSinkBuffer : size;
+            LargeArray<char> larger(std::max(used + n, size), /*zeroed=*/false);
+            if (used > 0) std::memcpy(larger.data(), base_, used);
+            chunk_ = std::move(larger);
+            base_ = chunk_.data();
+            end_ = base_ + chunk_.size();
+        } else {
+            text_.resize(std::max(used + n, size));
+            base_ = text_.data();
+            end_ = base_ + text_.size();
+        }
+        cursor_ = base_ + used;
     }
 
     const ChunkSink *sink_ = nullptr;
     std::uint64_t handed_ = 0;  // bytes handed to the sink
-    std::string buffer_;
+    std::string text_;          // in memory: the document
+    LargeArray<char> chunk_;    // to a sink: the piece being filled
+    char *base_;
     char *cursor_;
     char *end_;
 };

@@ -927,7 +927,7 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, InternedJsonTape 
         }
         if (!readEndTag("dict")) return false;
     }
-    tape.endObjectOrUid("CF$UID");
+    tape.endObjectOrUid();
     return true;
 }
 

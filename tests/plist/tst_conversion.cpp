@@ -117,6 +117,19 @@ private slots:
             xml("<array><dict><key>CF$UID</key><array><dict/></array><key>CF$UID</key><integer>7</integer></dict>"
                 "<dict><key>CF$UID</key><integer>7</integer><key>CF$UID</key><dict/></dict><string>after</string></array>"));
         row("XML dates and data into JSON", xml("<dict><key>b</key><data>AAE=</data><key>a</key><date>2020-02-02T00:00:00Z</date></dict>"));
+        {
+            // Scalars are looked up in batches, long ones at once: equal
+            // scalars on both sides of a batch's end and around long data
+            // must still be numbered in the order they were read.
+            const std::string longData(6000, 'Q'), otherLongData(5000, 'R');
+            std::string mixed = "<array>";
+            for (int i = 0; i < 70; ++i) {
+                mixed += "<string>s" + std::to_string(i % 7) + "</string><integer>" + std::to_string(i % 5) + "</integer>";
+                if (i % 9 == 4) mixed += "<data>" + (i % 2 ? longData : otherLongData) + "</data>";
+                if (i % 11 == 3) mixed += "<dict><key>CF$UID</key><integer>" + std::to_string(i % 4) + "</integer></dict>";
+            }
+            row("XML long data and UIDs among batches of short scalars", xml(mixed + "</array>"));
+        }
         row("XML UID into JSON", xml("<dict><key>u</key><dict><key>CF$UID</key><integer>3</integer></dict></dict>"));
         row("XML scalar root", xml("<string>alone</string>"));
         row("XML non-finite reals", xml("<array><real>nan</real><real>-inf</real><real>-0.0</real></array>"));
