@@ -2,14 +2,18 @@
 // flags, every cell is well-formed UTF-8 (the text writers rely on it and do
 // not check again), the rows always turn into records, the direct binary,
 // XML and JSON writers give the tree writers' bytes for both shapes, and the
-// text written batch by batch as the parse reads is the same text.
+// text written batch by batch as the parse reads is the same text; the
+// read-by-read UTF-8 check agrees with the cell-by-cell one.
 #include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVLog.h"
 #include "csv/CSVParser.h"
 #include "csv/CSVTextPlistWriter.h"
+#include "csv/UTF8.h"
+#include "csv/UTF8StreamCheck.h"
 #include "plist/Codec.h"
 #include "plist/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,6 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const StringEncoding encoding = encodings[settings & 3];
     const std::uint8_t delimiter = delimiters[(settings >> 2) & 7];
     const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
+
+    // The reader's read-by-read UTF-8 check: the same verdict as the
+    // cell-by-cell check, whatever the pieces.
+    if (UTF8StreamCheck::available()) {
+        for (const std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(16), input.size() + 1}) {
+            UTF8StreamCheck check;
+            for (std::size_t at = 0; at < input.size(); at += piece)
+                check.add(reinterpret_cast<const unsigned char *>(input.data()) + at, std::min(piece, input.size() - at));
+            check.finish();
+            if (check.valid() != isValidUTF8(input)) std::abort();
+        }
+    }
 
     const Outcome whole = parse(input, input.size() + 2, encoding, delimiter);
     for (const std::uint64_t bufferSize : {2ull, 3ull, 4ull, 7ull, 64ull, 2049ull}) {

@@ -26,7 +26,8 @@ void collapseDoubledQuotes(std::string &text, std::size_t from) {
 
 }  // namespace
 
-void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy, std::string &out) {
+void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy, std::string &out,
+                            bool knownUTF8) {
     while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
 
     quoted = bytes.size() >= 2 && bytes.front() == '"' && bytes.back() == '"' && bytes[1] != '\0';
@@ -37,7 +38,7 @@ void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, boo
     // The common case: valid in the parser's encoding (UTF-8), copied as it is.
     // Decoding as UTF-8 would only check the bytes once more.
     std::optional<std::string> text;
-    if (encoding == kUTF8StringEncoding && isValidUTF8(bytes)) {
+    if (encoding == kUTF8StringEncoding && (knownUTF8 || isValidUTF8(bytes))) {
         out.append(bytes);
     } else if (encoding != kUTF8StringEncoding && (text = decodeString(bytes, encoding))) {
         out.append(*text);

@@ -14,7 +14,10 @@ namespace corvane::csv {
 // doubled quotes become single; `quoted` says whether it was. Zero bytes at
 // the end of the cell are not part of it. Always yields a string, which is
 // appended to `out` (parsing writes every cell into one block).
-void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy, std::string &out);
+// `knownUTF8`: the caller has checked the bytes as UTF-8 already (with the
+// text they came in), so in UTF-8 they are not checked again.
+void CSVCellStringFromBytes(std::string_view bytes, StringEncoding encoding, bool &quoted, bool &lossy, std::string &out,
+                            bool knownUTF8 = false);
 
 // The same for a cell whose bytes already stand at the end of `out`, from
 // `start` on (a long cell is collected there while it is read); they are

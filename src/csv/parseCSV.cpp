@@ -22,6 +22,7 @@
 #include "CSVCellStringFromBytes.h"
 #include "CSVLog.h"
 #include "UTF16Transcoder.h"
+#include "UTF8StreamCheck.h"
 #include "plist/LargeBuffer.h"
 
 #include <algorithm>
@@ -148,7 +149,32 @@ private:
     std::size_t inputHint_ = 0;
     bool grewForDecodedText_ = false;
     void growForDecodedText();
+
+    // UTF-8 input is checked read by read as it arrives (UTF8StreamCheck.h);
+    // while all of it is valid, a cell that ends before utf8Settled_ (a
+    // place in the buffer) is valid UTF-8 and is not checked again.
+    UTF8StreamCheck utf8_;
+    bool checkingUTF8_ = false;
+    std::size_t utf8Settled_ = 0;
+    void checkUTF8(std::size_t from, bool endOfSource);
+    bool cellKnownUTF8(std::size_t to) const { return checkingUTF8_ && to < utf8Settled_; }
 };
+
+// Checks the bytes from `from` to the end of the buffer as the stream's next.
+void CSVScanner::checkUTF8(std::size_t from, bool endOfSource) {
+    if (!checkingUTF8_) return;
+    utf8_.add(buffer_.bytes() + from, length_ - from);
+    if (endOfSource) utf8_.finish();
+    if (!utf8_.valid()) {
+        checkingUTF8_ = false;  // cells are checked one by one from here on
+        return;
+    }
+    // All settled at the end: the last cell ends at the end of the buffer.
+    // Before, the bytes held back may reach back past the buffer's start
+    // (the part before was moved out), and then nothing in it is settled.
+    const std::size_t held = utf8_.heldBack();
+    utf8Settled_ = endOfSource ? length_ + 1 : held < length_ ? length_ - held : 0;
+}
 
 // A cell in a single-byte encoding grows: two bytes for an accented letter,
 // and the invalid-data mark. Text sized after the input would then be copied
@@ -193,6 +219,7 @@ bool CSVScanner::makeRoom(std::size_t extra) {
         pos_ -= keepFrom;
         cellStart_ -= keepFrom;
         searchedUpTo_ = searchedUpTo_ > keepFrom ? searchedUpTo_ - keepFrom : 0;
+        utf8Settled_ = utf8Settled_ > keepFrom ? utf8Settled_ - keepFrom : 0;
     }
     return buffer_.reserve(length_ + extra + 1, parser_.bufferCapacityLimit());
 }
@@ -202,7 +229,9 @@ CSVScanner::ReadResult CSVScanner::readChunk() {
         if (!makeRoom(chunkLength_)) return ReadResult::GrowthFailed;
         const ssize_t n = source_->read(buffer_.bytes() + length_, chunkLength_);
         if (n < 0) return ReadResult::Error;
+        const std::size_t from = length_;
         length_ += static_cast<std::size_t>(n);
+        checkUTF8(from, n == 0);
         return n == 0 ? ReadResult::End : ReadResult::Bytes;
     }
     const ssize_t n = source_->read(rawChunk_.get(), chunkLength_);
@@ -282,7 +311,7 @@ void CSVScanner::appendCell(std::size_t from, std::size_t to) {
         CSVCellStringInPlace(rows_.cellBuffer(), spillStart_, parser_.encoding_, quoted, lossy);
         spilled_ = 0;
     } else {
-        CSVCellStringFromBytes(bytes, parser_.encoding_, quoted, lossy, rows_.cellBuffer());
+        CSVCellStringFromBytes(bytes, parser_.encoding_, quoted, lossy, rows_.cellBuffer(), cellKnownUTF8(to));
     }
     rows_.closeCell();
     if (quoted) parser_.foundQuotedCell_ = true;
@@ -529,6 +558,9 @@ CSVRows &CSVScanner::run() {
         }
         scanStart = 0;
     }
+
+    checkingUTF8_ = parser_.encoding_ == kUTF8StringEncoding && !transcoder_ && UTF8StreamCheck::available();
+    checkUTF8(scanStart, endOfSource);
 
     detecting_ = parser_.delimiter_ == 0;
     useDelimiter(detecting_ ? -1 : parser_.delimiter_);
