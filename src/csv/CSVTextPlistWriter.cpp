@@ -1,6 +1,7 @@
 #include "CSVTextPlistWriter.h"
 
 #include "CSVRecordLayout.h"
+#include "plist/WordScan.h"
 #include "plist/Codec.h"
 #include "plist/JsonTextWriter.h"
 #include "plist/TextOutput.h"
@@ -193,7 +194,7 @@ private:
 
     void putLiteral(std::string_view text) {
         out_.room(text.size());
-        out_.put(text);
+        out_.advanceTo(plist::wordscan::copy(out_.cursor(), text));  // short: whole words, no call
     }
 
     bool writeRow(std::size_t i) {
@@ -222,7 +223,8 @@ private:
             } else {
                 plist::JsonTextWriter<CSVTree>(tree_, plist::JsonOptions{false, false}, text)
                     .writeStringValue(layout_->key(k));
-                renderedKeys_.push_back(text.finish() + ':');
+                // With what comes before the key: `{` for the first member, `,` for the others.
+                renderedKeys_.push_back((k == 0 ? "{" : ",") + text.finish() + ':');
             }
         }
     }
@@ -234,7 +236,6 @@ private:
             return true;
         }
         for (std::size_t k = 0; k < reached; ++k) {
-            putLiteral(k == 0 ? "{" : ",");
             putLiteral(renderedKeys_[k]);
             if (!jsonWriter_.writeStringValue(row[valueColumn_[k]])) return false;
         }
@@ -266,7 +267,7 @@ private:
     plist::JsonTextWriter<CSVTree> jsonWriter_;
     CSVRows header_;  // the first row, kept: the layout's keys are views into it
     std::optional<CSVRecordLayout> layout_;
-    std::vector<std::string> renderedKeys_;  // each key's text, for records from the reader
+    std::vector<std::string> renderedKeys_;  // each key's text (in JSON with the "{" or "," before it), for records from the reader
     std::vector<std::size_t> valueColumn_;
     const CSVRows *rows_ = nullptr;          // the rows being written
     std::size_t rowsSeen_ = 0;
