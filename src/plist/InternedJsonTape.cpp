@@ -3,6 +3,7 @@
 #include "Hashing.h"
 #include "LargeBuffer.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <new>
@@ -181,8 +182,15 @@ std::uint64_t InternedJsonTape::append(ScalarKind kind, std::uint64_t bits, std:
 
 void InternedJsonTape::growTable() {
     if (tableBits_ == 32) throw std::bad_alloc();  // 2^31 distinct scalars: the numbers' limit is reached first
-    LargeArray<std::uint64_t> larger(table_.size() * 2, /*zeroed=*/true);
-    ++tableBits_;
+    // Doubled; but once the table is large enough for a huge page, it takes
+    // the whole page at once: a huge page costs the same however little of
+    // it is used, and each step up is a fresh one.
+    constexpr unsigned kHugePageBits = 18;  // 2 MiB of 8-byte slots
+    const unsigned bits = 2 * table_.size() * sizeof(std::uint64_t) >= kHugePageWorthIt
+                              ? std::max(tableBits_ + 1, kHugePageBits)
+                              : tableBits_ + 1;
+    LargeArray<std::uint64_t> larger(std::size_t(1) << bits, /*zeroed=*/true);
+    tableBits_ = bits;
     const std::size_t mask = larger.size() - 1;
     for (std::size_t k = 0; k < table_.size(); ++k) {
         const std::uint64_t slot = table_[k];
