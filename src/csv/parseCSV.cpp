@@ -299,11 +299,12 @@ void CSVScanner::detectDelimiter() {
 void CSVScanner::appendCell(std::size_t from, std::size_t to) {
     bool quoted = false, lossy = false;
     const std::string_view bytes(reinterpret_cast<const char *>(buffer_.bytes()) + from, to - from);
-    const bool plainASCII = (cellBits_ & 0x80) == 0 && spilled_ == 0 && !bytes.empty() && bytes.front() != '"' &&
-                            bytes.back() != '\0' && parser_.encoding_ == kUTF8StringEncoding;
+    // ASCII, or UTF-8 the stream check has seen: valid as it is.
+    const bool plainText = ((cellBits_ & 0x80) == 0 || cellKnownUTF8(to)) && spilled_ == 0 && !bytes.empty() &&
+                           bytes.front() != '"' && bytes.back() != '\0' && parser_.encoding_ == kUTF8StringEncoding;
     cellBits_ = 0;
-    if (plainASCII) {
-        rows_.appendCell(bytes);  // valid as it is: not quoted, no zero bytes at its end
+    if (plainText) {
+        rows_.appendCell(bytes);  // not quoted, no zero bytes at its end
         return;
     }
     if (spilled_ > 0) {
