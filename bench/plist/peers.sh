@@ -4,7 +4,8 @@
 # time: bench/plist/peers.sh [BUILD_DIR] [ROUNDS] [ROW...] (rows by number,
 # 1 to 6; all by default). Input files as
 # bench/plist/run.sh makes them (build/bench-data/plist-30). Prints per row
-# the median CPU and wall time and the peak memory of each (bench/tools/alternate.py).
+# the median CPU and wall time and the peak memory of each (bench/tools/alternate.py;
+# BENCH_CPU=N runs everything on processor N, see there).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
