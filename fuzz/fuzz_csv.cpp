@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The first byte picks the settings; the rest is the file.
     const std::uint8_t settings = data[0];
     static constexpr StringEncoding encodings[] = {4, 4, 5, 30};
-    static constexpr std::uint8_t delimiters[] = {0, 0, 0, 0, ',', '\t', '"', '\n'};
+    // 0xA9: a delimiter that can be a byte inside a UTF-8 character.
+    static constexpr std::uint8_t delimiters[] = {0, 0, 0, 0xA9, ',', '\t', '"', '\n'};
     const StringEncoding encoding = encodings[settings & 3];
     const std::uint8_t delimiter = delimiters[(settings >> 2) & 7];
     const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);

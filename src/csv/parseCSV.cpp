@@ -560,7 +560,10 @@ CSVRows &CSVScanner::run() {
         scanStart = 0;
     }
 
-    checkingUTF8_ = parser_.encoding_ == kUTF8StringEncoding && !transcoder_ && UTF8StreamCheck::available();
+    // A cell's end is known to end a character only where the delimiter is
+    // ASCII (a detected one always is; one set by the caller may be any byte).
+    checkingUTF8_ = parser_.encoding_ == kUTF8StringEncoding && !transcoder_ && parser_.delimiter_ < 0x80 &&
+                    UTF8StreamCheck::available();
     checkUTF8(scanStart, endOfSource);
 
     detecting_ = parser_.delimiter_ == 0;

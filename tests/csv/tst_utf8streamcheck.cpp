@@ -141,14 +141,22 @@ private slots:
     // of the file, and quoted cells.
     void cellsReadAsWhenDecodedAlone_data() {
         QTest::addColumn<QByteArray>("cells");  // cells separated by "|", rows by "/"
-        QTest::newRow("valid throughout") << QByteArray("Zoë|東京|\"a, \"\"é\"\"\"/😀|x|ü/end");
-        QTest::newRow("invalid partway") << QByteArray("Zoë|東京/Caf\xE9|Müller/na\xC3\xAFve|\"q\xE9\"");
-        QTest::newRow("cut off at the end") << QByteArray("Zoë|東京/last|\xE6\x9D");
-        QTest::newRow("cut off before a delimiter") << QByteArray("a\xE6\x9D|b/c|d");
-        QTest::newRow("surrogate") << QByteArray("é|\xED\xA0\x80|x");
+        QTest::addColumn<int>("delimiter");
+        QTest::newRow("valid throughout") << QByteArray("Zoë|東京|\"a, \"\"é\"\"\"/😀|x|ü/end") << int(',');
+        QTest::newRow("invalid partway") << QByteArray("Zoë|東京/Caf\xE9|Müller/na\xC3\xAFve|\"q\xE9\"") << int(',');
+        QTest::newRow("cut off at the end") << QByteArray("Zoë|東京/last|\xE6\x9D") << int(',');
+        QTest::newRow("cut off before a delimiter") << QByteArray("a\xE6\x9D|b/c|d") << int(',');
+        QTest::newRow("surrogate") << QByteArray("é|\xED\xA0\x80|x") << int(',');
+        // A delimiter beyond ASCII can be part of a character: the stream is
+        // valid throughout ("©", "é") while the cells around the delimiter are
+        // not. The runs of letters make the cells end where the stream is
+        // already checked when the whole file is one read.
+        QTest::newRow("delimiter A9 ends a character") << QByteArray::fromStdString(std::string(36, 'a') + "\xC2|" + std::string(38, 'b') + "/zz") << 0xA9;
+        QTest::newRow("delimiter C3 starts a character") << QByteArray::fromStdString("x|\xA9" + std::string(60, 'y') + "/東") << 0xC3;
     }
     void cellsReadAsWhenDecodedAlone() {
         QFETCH(QByteArray, cells);
+        QFETCH(int, delimiter);
         std::string csv, cell;
         QStringList expectedRows, rowCells;
         const std::string spec = cells.toStdString() + "/";
@@ -158,7 +166,7 @@ private slots:
                 continue;
             }
             csv += cell;
-            csv += c == '|' ? ',' : '\n';
+            csv += c == '|' ? char(delimiter) : '\n';
             bool quoted = false, lossy = false;
             std::string text;
             CSVCellStringFromBytes(cell, kUTF8StringEncoding, quoted, lossy, text);
@@ -171,11 +179,15 @@ private slots:
         }
         const QString expected = expectedRows.join(' ');
         if (QByteArray(QTest::currentDataTag()).startsWith("cut off at the end")) csv.pop_back();  // no final line break
-        for (std::uint64_t read = 2; read <= 40; ++read) {
+        // Every small read size, and one that holds the whole file (short cells are never moved out then).
+        std::vector<std::uint64_t> reads;
+        for (std::uint64_t read = 2; read <= 40; ++read) reads.push_back(read);
+        reads.push_back(4096);
+        for (const std::uint64_t read : reads) {
             csvtest::LogCapture quiet;
             CSVParser parser;
             parser.setBufferSize(read);
-            parser.setDelimiter(',');
+            parser.setDelimiter(std::uint8_t(delimiter));
             const CSVRows rows = parser.parseData(csv);
             QCOMPARE(csvtest::describe(rows), expected);
         }

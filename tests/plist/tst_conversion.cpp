@@ -121,7 +121,9 @@ private slots:
             // Scalars are looked up in batches, long ones at once: equal
             // scalars on both sides of a batch's end and around long data
             // must still be numbered in the order they were read.
-            const std::string longData(6000, 'Q'), otherLongData(5000, 'R');
+            // Base64: 6,000 and 7,000 characters decode to 4,500 and 5,250 bytes, both past the 4 KiB
+            // up to which scalars wait in a batch.
+            const std::string longData(6000, 'Q'), otherLongData(7000, 'R');
             std::string mixed = "<array>";
             for (int i = 0; i < 70; ++i) {
                 mixed += "<string>s" + std::to_string(i % 7) + "</string><integer>" + std::to_string(i % 5) + "</integer>";
