@@ -1,5 +1,6 @@
 #include "ViewerOpenPanel.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace corvane::ViewerOpenPanel {
@@ -7,11 +8,11 @@ namespace corvane::ViewerOpenPanel {
 QFileDialog *makePlistViewerOpenPanel(QWidget *parent) {
     auto *panel = new QFileDialog(parent);
     panel->setObjectName(QStringLiteral("PlistViewerOpenPanel"));
-    panel->setWindowTitle(QFileDialog::tr("Open in Viewer"));
+    panel->setWindowTitle(QCoreApplication::translate("ViewerOpenPanel", "Open in Viewer"));
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFiles);
     // Property lists of every serialisation share the extension.
-    panel->setNameFilter(QFileDialog::tr("Property Lists (*.plist)"));
+    panel->setNameFilter(QCoreApplication::translate("ViewerOpenPanel", "Property Lists (*.plist)"));
     panel->setWindowModality(Qt::ApplicationModal);
     return panel;
 }

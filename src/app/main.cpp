@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "ApplicationTranslations.h"
 #include "CorvaneApplicationService.h"
 #include "LaunchRequest.h"
 #include "engine/PlistFileConverter.h"
@@ -9,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QLocale>
 
 #include <cstdio>
 
@@ -47,6 +49,8 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("com.corvane.Corvane"));
+    // Before any text is made, the help's included.
+    ApplicationTranslations::installTranslations(app, QLocale().uiLanguages());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

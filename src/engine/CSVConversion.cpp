@@ -24,7 +24,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("CSVConversion", text); }
+// The translation context of the messages below.
+struct Messages {
+    Q_DECLARE_TR_FUNCTIONS(CSVConversion)
+};
 
 PlistFileConversionResult failure(const QUrl &workingCopyURL, Error error)
 {
@@ -62,7 +65,7 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         return failure(workingCopyURL,
                        Error::corvaneError(CorvaneErrorCodeCSVReadingFailed,
-                                           ErrorUserInfo{tr("The CSV file “%1” could not be opened: %2.")
+                                           ErrorUserInfo{Messages::tr("The CSV file “%1” could not be opened: %2.")
                                                              .arg(lastPathComponent(workingCopyPath), reason),
                                                          {}, workingCopyURL}));
     }
@@ -77,10 +80,10 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
                       ErrorUserInfo{QString::fromStdString(serialiserError->describe()), {}, {}}));
         return failure(workingCopyURL,
                        Error::corvaneError(CorvaneErrorCodeCSVReadingFailed,
-                                           ErrorUserInfo{tr("The CSV file “%1” could not be converted: %2")
+                                           ErrorUserInfo{Messages::tr("The CSV file “%1” could not be converted: %2")
                                                              .arg(lastPathComponent(workingCopyPath),
                                                                   underlying ? underlying->localizedDescription()
-                                                                             : tr("the export format is not one of "
+                                                                             : Messages::tr("the export format is not one of "
                                                                                   "XML, binary or JSON.")),
                                                          underlying, workingCopyURL}));
     };

@@ -20,8 +20,10 @@ struct ConversionRunInput {
 
 namespace ConversionRun {
 
-inline constexpr char kCopyingStatusText[] = "Copying Source Plist Files...";
-inline constexpr char kConvertingStatusText[] = "Converting Plist Files...";
+// Marked for translation only: the run translates each when it posts it, so
+// a desktop front end shows them in its language and the command line in English.
+inline constexpr char kCopyingStatusText[] = QT_TRANSLATE_NOOP("PlistFileConverter", "Copying Source Plist Files...");
+inline constexpr char kConvertingStatusText[] = QT_TRANSLATE_NOOP("PlistFileConverter", "Converting Plist Files...");
 
 // Reports "Copying Source Plist Files..." with 0.0 at once, then runs the
 // rest on a new thread. Every later status and the completion are posted to

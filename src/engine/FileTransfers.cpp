@@ -23,10 +23,10 @@ QString reason(int errnoValue)
     return QString::fromLocal8Bit(std::strerror(errnoValue));
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("FileTransfers", text);
-}
+// The translation context of the messages below.
+struct Messages {
+    Q_DECLARE_TR_FUNCTIONS(FileTransfers)
+};
 
 void setError(Error *error, int errnoValue, const QString &description, const QUrl &url)
 {
@@ -138,12 +138,12 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
     // good, a device such as /dev/zero would fill the disk.
     const RegularFileForReading in(sourcePath);
     if (in.isNotRegularFile()) {
-        setError(error, in.errorNumber(), tr("Could not copy “%1”: it is not a regular file.").arg(sourcePath), source);
+        setError(error, in.errorNumber(), Messages::tr("Could not copy “%1”: it is not a regular file.").arg(sourcePath), source);
         return false;
     }
     if (!in.isOpen()) {
         const int failure = in.errorNumber();
-        setError(error, failure, tr("Could not copy “%1”: %2.").arg(sourcePath, reason(failure)), source);
+        setError(error, failure, Messages::tr("Could not copy “%1”: %2.").arg(sourcePath, reason(failure)), source);
         return false;
     }
     const struct stat &info = in.status();
@@ -154,8 +154,8 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
     if (out.fd < 0) {
         const int failure = errno;
         const QString description = failure == EEXIST
-            ? tr("Could not copy “%1” to “%2”: an item with that name already exists.").arg(sourcePath, destinationName)
-            : tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure));
+            ? Messages::tr("Could not copy “%1” to “%2”: an item with that name already exists.").arg(sourcePath, destinationName)
+            : Messages::tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure));
         setError(error, failure, description, source);
         return false;
     }
@@ -166,7 +166,7 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
     out.fd = -1;
     if (failure != 0) {
         ::unlink(target.constData());
-        setError(error, failure, tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure)),
+        setError(error, failure, Messages::tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure)),
                  source);
         return false;
     }
@@ -188,8 +188,8 @@ bool moveFileWithoutOverwriting(const QUrl &source, const QUrl &destination, Err
         return true;
     }
     const QString description = failure == EEXIST
-        ? tr("Could not move “%1” to “%2”: an item with that name already exists.").arg(lastPathComponent(sourcePath), destinationPath)
-        : tr("Could not move “%1” to “%2”: %3.").arg(lastPathComponent(sourcePath), destinationPath, reason(failure));
+        ? Messages::tr("Could not move “%1” to “%2”: an item with that name already exists.").arg(lastPathComponent(sourcePath), destinationPath)
+        : Messages::tr("Could not move “%1” to “%2”: %3.").arg(lastPathComponent(sourcePath), destinationPath, reason(failure));
     setError(error, failure, description, source);
     return false;
 }

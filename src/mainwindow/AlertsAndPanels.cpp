@@ -21,17 +21,17 @@ AlertsAndPanels::~AlertsAndPanels() = default;
 QString nameFilterForFileType(AlertsAndPanels::FileType type) {
     switch (type) {
     case AlertsAndPanels::FileType::PropertyList:
-        return QObject::tr("Property Lists (*.plist)");
+        return AlertsAndPanels::tr("Property Lists (*.plist)");
     case AlertsAndPanels::FileType::XMLPropertyList:
-        return QObject::tr("XML Property Lists (*.plist *.xml)");
+        return AlertsAndPanels::tr("XML Property Lists (*.plist *.xml)");
     case AlertsAndPanels::FileType::BinaryPropertyList:
-        return QObject::tr("Binary Property Lists (*.plist)");
+        return AlertsAndPanels::tr("Binary Property Lists (*.plist)");
     case AlertsAndPanels::FileType::XML:
-        return QObject::tr("XML Files (*.xml)");
+        return AlertsAndPanels::tr("XML Files (*.xml)");
     case AlertsAndPanels::FileType::JSON:
-        return QObject::tr("JSON Files (*.json)");
+        return AlertsAndPanels::tr("JSON Files (*.json)");
     case AlertsAndPanels::FileType::Folder:
-        return QObject::tr("Folders (*)");
+        return AlertsAndPanels::tr("Folders (*)");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,8 @@ namespace corvane {
 // revealing files in the file manager. The window talks to this seam only, so tests
 // can answer alerts and panels without a person; DesktopAlertsAndPanels is the real one.
 class AlertsAndPanels {
+    Q_DECLARE_TR_FUNCTIONS(AlertsAndPanels)
+
 public:
     enum class AlertStyle { Warning, Informational, Critical };
 

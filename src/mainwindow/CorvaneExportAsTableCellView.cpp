@@ -80,7 +80,7 @@ void CorvaneExportAsTableCellView::paint(QPainter *painter, const QStyleOptionVi
 
 void CorvaneExportAsTableCellView::configureExportAsPopUpButton(QComboBox *popUpButton) {
     popUpButton->setObjectName(QStringLiteral("exportAsPopUpButton"));
-    popUpButton->setAccessibleName(QObject::tr("Export format"));
+    popUpButton->setAccessibleName(tr("Export format"));
     ExportFormatPopUp::addExportFormatItems(popUpButton);
 }
 
@@ -88,7 +88,7 @@ QLineEdit *CorvaneExportAsTableCellView::makeFilenameOnExportTextField(QWidget *
     auto *textField = new QLineEdit(parent);
     textField->setObjectName(QStringLiteral("filenameOnExportTextField"));
     textField->setProperty("tag", FilenameOnExportTextFieldTag);
-    textField->setAccessibleName(QObject::tr("Export name"));
+    textField->setAccessibleName(tr("Export name"));
     return textField;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QRect>
 
 class QAbstractItemModel;
@@ -18,6 +19,8 @@ class PlistConversionTableView;
 // painted while idle; the two controls are real widgets only while one is being used,
 // made on demand by the table's delegate.
 class CorvaneExportAsTableCellView {
+    Q_DECLARE_TR_FUNCTIONS(CorvaneExportAsTableCellView)
+
 public:
     // The layout of the cell: the pop-up on the left, the name field filling the rest.
     static QRect popUpButtonRect(const QRect &cell);

@@ -1,5 +1,6 @@
 #include "NewDirectory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +17,10 @@ std::optional<Error> createNewDirectory(const QUrl &directory) {
         return std::nullopt;
     const int failure = errno;
     const QFileInfo info(path);
-    const QString reason = failure == EEXIST ? QObject::tr("an item with that name already exists there.")
+    const QString reason = failure == EEXIST ? QCoreApplication::translate("NewDirectory", "an item with that name already exists there.")
                                              : QString::fromLocal8Bit(std::strerror(failure)) + QLatin1Char('.');
     return Error::posixError(failure,
-                             QObject::tr("Could not create the folder “%1” in “%2”: %3")
+                             QCoreApplication::translate("NewDirectory", "Could not create the folder “%1” in “%2”: %3")
                                  .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), reason),
                              directory);
 }

@@ -1,5 +1,6 @@
 #include "PlistPanel.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -8,14 +9,14 @@
 namespace corvane::PlistPanel {
 
 QFileDialog *makePlistRetrieverOpenPanel(QWidget *window) {
-    auto *panel = new QFileDialog(window, QObject::tr("Add Files"));
+    auto *panel = new QFileDialog(window, QCoreApplication::translate("PlistPanel", "Add Files"));
     panel->setObjectName(QStringLiteral("PlistRetrieverOpenPanel"));
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFiles);
     // Property lists of any serialisation, then comma- and tab-separated text.
-    panel->setNameFilters({QObject::tr("Property Lists and CSV Files (*.plist *.csv *.tsv *.tab)"),
-                           QObject::tr("Property Lists (*.plist)"),
-                           QObject::tr("CSV and TSV Files (*.csv *.tsv *.tab)")});
+    panel->setNameFilters({QCoreApplication::translate("PlistPanel", "Property Lists and CSV Files (*.plist *.csv *.tsv *.tab)"),
+                           QCoreApplication::translate("PlistPanel", "Property Lists (*.plist)"),
+                           QCoreApplication::translate("PlistPanel", "CSV and TSV Files (*.csv *.tsv *.tab)")});
     panel->setAttribute(Qt::WA_DeleteOnClose);
     return panel;
 }

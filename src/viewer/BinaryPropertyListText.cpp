@@ -10,10 +10,6 @@ namespace corvane::BinaryPropertyListText {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("BinaryPropertyListText", text);
-}
-
 PlainTextDocumentReader::Result failure(const QString &description, const QString &reason) {
     PlainTextDocumentReader::Result result;
     result.errorDescription = description;
@@ -39,11 +35,16 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
             return true;
         });
     if (tooLarge) {
-        return failure(tr("The binary property list “%1” is too large to show as XML.").arg(displayName),
-                       tr("Its XML text would be over %1 MB.").arg(maximumTextSize / (1024 * 1024)));
+        return failure(QCoreApplication::translate("BinaryPropertyListText",
+                                                   "The binary property list “%1” is too large to show as XML.")
+                           .arg(displayName),
+                       QCoreApplication::translate("BinaryPropertyListText", "Its XML text would be over %1 MB.")
+                           .arg(maximumTextSize / (1024 * 1024)));
     }
     if (error) {
-        return failure(tr("The binary property list “%1” can’t be shown because it is damaged.").arg(displayName),
+        return failure(QCoreApplication::translate("BinaryPropertyListText",
+                                                   "The binary property list “%1” can’t be shown because it is damaged.")
+                           .arg(displayName),
                        QString::fromStdString(error->describe()));
     }
     PlainTextDocumentReader::Result result;

@@ -16,9 +16,10 @@ namespace corvane {
 namespace PlainTextDocumentReader {
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("PlainTextDocumentReader", text);
-}
+// The translation context of the messages below.
+struct Messages {
+    Q_DECLARE_TR_FUNCTIONS(PlainTextDocumentReader)
+};
 
 Result failure(const QString &description, const QString &reason) {
     Result result;
@@ -36,8 +37,8 @@ Result success(QString text, Encoding encoding) {
 }
 
 Result binaryFileFailure(const QString &displayName) {
-    return failure(tr("The file “%1” can’t be shown because it isn’t a text file.").arg(displayName),
-                   tr("It contains NUL characters."));
+    return failure(Messages::tr("The file “%1” can’t be shown because it isn’t a text file.").arg(displayName),
+                   Messages::tr("It contains NUL characters."));
 }
 
 bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix) {
@@ -91,40 +92,40 @@ Result readFileAtPath(const QString &path) try {
     // on the descriptor that is read, which is opened without waiting.
     RegularFileForReading file(path);
     if (file.isNotRegularFile()) {
-        return failure(tr("“%1” couldn’t be opened because it isn’t a regular file.").arg(displayName),
-                       tr("Only files can be shown, not folders or devices."));
+        return failure(Messages::tr("“%1” couldn’t be opened because it isn’t a regular file.").arg(displayName),
+                       Messages::tr("Only files can be shown, not folders or devices."));
     }
     if (!file.isOpen() && file.errorNumber() == ENOENT) {
-        return failure(tr("The file “%1” couldn’t be opened because there is no such file.").arg(displayName),
-                       tr("It may have been moved, renamed or deleted."));
+        return failure(Messages::tr("The file “%1” couldn’t be opened because there is no such file.").arg(displayName),
+                       Messages::tr("It may have been moved, renamed or deleted."));
     }
     if (!file.isOpen()) {
-        return failure(tr("The file “%1” couldn’t be opened.").arg(displayName),
+        return failure(Messages::tr("The file “%1” couldn’t be opened.").arg(displayName),
                        QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
     if (file.status().st_size > maximumFileSize) {
-        return failure(tr("The file “%1” is too large to show.").arg(displayName),
-                       tr("It holds %1 MB; the viewer shows files of up to %2 MB.")
+        return failure(Messages::tr("The file “%1” is too large to show.").arg(displayName),
+                       Messages::tr("It holds %1 MB; the viewer shows files of up to %2 MB.")
                            .arg(qint64(file.status().st_size) / (1024 * 1024))
                            .arg(maximumFileSize / (1024 * 1024)));
     }
     // Read at most one byte beyond the limit: the file may have grown since the stat.
     QByteArray bytes;
     if (!file.readAll(&bytes, maximumFileSize)) {
-        return failure(tr("The file “%1” couldn’t be read.").arg(displayName),
+        return failure(Messages::tr("The file “%1” couldn’t be read.").arg(displayName),
                        QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
     if (bytes.size() > maximumFileSize) {
-        return failure(tr("The file “%1” is too large to show.").arg(displayName),
-                       tr("The viewer shows files of up to %1 MB.").arg(maximumFileSize / (1024 * 1024)));
+        return failure(Messages::tr("The file “%1” is too large to show.").arg(displayName),
+                       Messages::tr("The viewer shows files of up to %1 MB.").arg(maximumFileSize / (1024 * 1024)));
     }
     if (BinaryPropertyListText::isBinaryPropertyList(bytes))
         return BinaryPropertyListText::readAsXML(bytes, displayName);
     return decode(bytes, displayName);
 } catch (const std::bad_alloc &) {
     const QString name = QFileInfo(path).fileName();
-    return failure(tr("There is not enough memory to read “%1”.").arg(name.isEmpty() ? path : name),
-                   tr("Close other windows or programs and try again."));
+    return failure(Messages::tr("There is not enough memory to read “%1”.").arg(name.isEmpty() ? path : name),
+                   Messages::tr("Close other windows or programs and try again."));
 }
 
 } // namespace PlainTextDocumentReader

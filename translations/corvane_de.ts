@@ -1,0 +1,558 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>AlertsAndPanels</name>
+    <message>
+        <source>Property Lists (*.plist)</source>
+        <translation>Property-Listen (*.plist)</translation>
+    </message>
+    <message>
+        <source>XML Property Lists (*.plist *.xml)</source>
+        <translation>XML-Property-Listen (*.plist *.xml)</translation>
+    </message>
+    <message>
+        <source>Binary Property Lists (*.plist)</source>
+        <translation>Binäre Property-Listen (*.plist)</translation>
+    </message>
+    <message>
+        <source>XML Files (*.xml)</source>
+        <translation>XML-Dateien (*.xml)</translation>
+    </message>
+    <message>
+        <source>JSON Files (*.json)</source>
+        <translation>JSON-Dateien (*.json)</translation>
+    </message>
+    <message>
+        <source>Folders (*)</source>
+        <translation>Ordner (*)</translation>
+    </message>
+</context>
+<context>
+    <name>BinaryPropertyListText</name>
+    <message>
+        <source>The binary property list “%1” is too large to show as XML.</source>
+        <translation>Die binäre Property-List „%1“ ist zu groß, um sie als XML anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>Its XML text would be over %1 MB.</source>
+        <translation>Ihr XML-Text wäre größer als %1 MB.</translation>
+    </message>
+    <message>
+        <source>The binary property list “%1” can’t be shown because it is damaged.</source>
+        <translation>Die binäre Property-List „%1“ kann nicht angezeigt werden, weil sie beschädigt ist.</translation>
+    </message>
+</context>
+<context>
+    <name>CSVConversion</name>
+    <message>
+        <source>The CSV file “%1” could not be opened: %2.</source>
+        <translation>Die CSV-Datei „%1“ konnte nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>The CSV file “%1” could not be converted: %2</source>
+        <translation>Die CSV-Datei „%1“ konnte nicht konvertiert werden: %2</translation>
+    </message>
+    <message>
+        <source>the export format is not one of XML, binary or JSON.</source>
+        <translation>Das Exportformat ist weder XML noch binär noch JSON.</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneExportAsTableCellView</name>
+    <message>
+        <source>Export format</source>
+        <translation>Exportformat</translation>
+    </message>
+    <message>
+        <source>Export name</source>
+        <translation>Exportname</translation>
+    </message>
+</context>
+<context>
+    <name>Error</name>
+    <message>
+        <source>The operation couldn’t be completed. (%1 error %2.)</source>
+        <translation>Der Vorgang konnte nicht abgeschlossen werden. (%1, Fehler %2.)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportNames</name>
+    <message>
+        <source>An export name cannot contain “/”.</source>
+        <translation>Ein Exportname darf kein „/“ enthalten.</translation>
+    </message>
+    <message>
+        <source>An export name cannot contain a NUL character.</source>
+        <translation>Ein Exportname darf kein NUL-Zeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>An export name cannot be “.” or “..”.</source>
+        <translation>Ein Exportname darf nicht „.“ oder „..“ lauten.</translation>
+    </message>
+</context>
+<context>
+    <name>FileManagerCorvaneExtension</name>
+    <message>
+        <source>Could not create the folder “%1”: %2.</source>
+        <translation>Der Ordner „%1“ konnte nicht angelegt werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfers</name>
+    <message>
+        <source>Could not copy “%1”: it is not a regular file.</source>
+        <translation>„%1“ konnte nicht kopiert werden: Es ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>Could not copy “%1”: %2.</source>
+        <translation>„%1“ konnte nicht kopiert werden: %2.</translation>
+    </message>
+    <message>
+        <source>Could not copy “%1” to “%2”: an item with that name already exists.</source>
+        <translation>„%1“ konnte nicht nach „%2“ kopiert werden: Ein Objekt mit diesem Namen ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>Could not copy “%1” to “%2”: %3.</source>
+        <translation>„%1“ konnte nicht nach „%2“ kopiert werden: %3.</translation>
+    </message>
+    <message>
+        <source>Could not move “%1” to “%2”: an item with that name already exists.</source>
+        <translation>„%1“ konnte nicht nach „%2“ verschoben werden: Ein Objekt mit diesem Namen ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>Could not move “%1” to “%2”: %3.</source>
+        <translation>„%1“ konnte nicht nach „%2“ verschoben werden: %3.</translation>
+    </message>
+</context>
+<context>
+    <name>NewDirectory</name>
+    <message>
+        <source>an item with that name already exists there.</source>
+        <translation>Dort ist bereits ein Objekt mit diesem Namen vorhanden.</translation>
+    </message>
+    <message>
+        <source>Could not create the folder “%1” in “%2”: %3</source>
+        <translation>Der Ordner „%1“ konnte nicht in „%2“ angelegt werden: %3</translation>
+    </message>
+</context>
+<context>
+    <name>PlainTextDocumentReader</name>
+    <message>
+        <source>The file “%1” can’t be shown because it isn’t a text file.</source>
+        <translation>Die Datei „%1“ kann nicht angezeigt werden, weil sie keine Textdatei ist.</translation>
+    </message>
+    <message>
+        <source>It contains NUL characters.</source>
+        <translation>Sie enthält NUL-Zeichen.</translation>
+    </message>
+    <message>
+        <source>“%1” couldn’t be opened because it isn’t a regular file.</source>
+        <translation>„%1“ konnte nicht geöffnet werden, weil es keine reguläre Datei ist.</translation>
+    </message>
+    <message>
+        <source>Only files can be shown, not folders or devices.</source>
+        <translation>Nur Dateien können angezeigt werden, keine Ordner oder Geräte.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be opened because there is no such file.</source>
+        <translation>Die Datei „%1“ konnte nicht geöffnet werden, weil sie nicht existiert.</translation>
+    </message>
+    <message>
+        <source>It may have been moved, renamed or deleted.</source>
+        <translation>Sie wurde möglicherweise verschoben, umbenannt oder gelöscht.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be opened.</source>
+        <translation>Die Datei „%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The file “%1” is too large to show.</source>
+        <translation>Die Datei „%1“ ist zu groß, um sie anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>It holds %1 MB; the viewer shows files of up to %2 MB.</source>
+        <translation>Sie ist %1 MB groß; der Betrachter zeigt Dateien bis %2 MB an.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be read.</source>
+        <translation>Die Datei „%1“ konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The viewer shows files of up to %1 MB.</source>
+        <translation>Der Betrachter zeigt Dateien bis %1 MB an.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to read “%1”.</source>
+        <translation>Es ist nicht genügend Arbeitsspeicher frei, um „%1“ zu lesen.</translation>
+    </message>
+    <message>
+        <source>Close other windows or programs and try again.</source>
+        <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>PlistFileConverter</name>
+    <message>
+        <source>“%1” cannot be exported as “%2”: %3</source>
+        <translation>„%1“ kann nicht als „%2“ exportiert werden: %3</translation>
+    </message>
+    <message>
+        <source>Copying Source Plist Files...</source>
+        <translation>Quelldateien werden kopiert …</translation>
+    </message>
+    <message>
+        <source>Converting Plist Files...</source>
+        <translation>Dateien werden konvertiert …</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to read “%1”.</source>
+        <translation>Es ist nicht genügend Arbeitsspeicher frei, um „%1“ zu lesen.</translation>
+    </message>
+</context>
+<context>
+    <name>PlistFormatType</name>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Binary</source>
+        <translation>Binär</translation>
+    </message>
+    <message>
+        <source>JSON</source>
+        <translation>JSON</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>k. A.</translation>
+    </message>
+</context>
+<context>
+    <name>PlistPanel</name>
+    <message>
+        <source>Add Files</source>
+        <translation>Dateien hinzufügen</translation>
+    </message>
+    <message>
+        <source>Property Lists and CSV Files (*.plist *.csv *.tsv *.tab)</source>
+        <translation>Property-Listen und CSV-Dateien (*.plist *.csv *.tsv *.tab)</translation>
+    </message>
+    <message>
+        <source>Property Lists (*.plist)</source>
+        <translation>Property-Listen (*.plist)</translation>
+    </message>
+    <message>
+        <source>CSV and TSV Files (*.csv *.tsv *.tab)</source>
+        <translation>CSV- und TSV-Dateien (*.csv *.tsv *.tab)</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyListTool</name>
+    <message>
+        <source>“%1” cannot be exported in format %2.</source>
+        <translation>„%1“ kann nicht im Format %2 exportiert werden.</translation>
+    </message>
+    <message>
+        <source>The property-list tool “%1” could not be started: %2</source>
+        <translation>Das Property-List-Werkzeug „%1“ konnte nicht gestartet werden: %2</translation>
+    </message>
+    <message>
+        <source>The property-list tool “%1” crashed while converting “%2”.</source>
+        <translation>Das Property-List-Werkzeug „%1“ ist beim Konvertieren von „%2“ abgestürzt.</translation>
+    </message>
+</context>
+<context>
+    <name>ViewerOpenPanel</name>
+    <message>
+        <source>Open in Viewer</source>
+        <translation>Im Betrachter öffnen</translation>
+    </message>
+    <message>
+        <source>Property Lists (*.plist)</source>
+        <translation>Property-Listen (*.plist)</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::AppDelegate</name>
+    <message>
+        <source>Open in Viewer…</source>
+        <translation>Im Betrachter öffnen …</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Einstellungen …</translation>
+    </message>
+    <message>
+        <source>Quit Corvane</source>
+        <translation>Corvane beenden</translation>
+    </message>
+    <message>
+        <source>Corvane</source>
+        <translation>Corvane</translation>
+    </message>
+    <message>
+        <source>Add Files…</source>
+        <translation>Dateien hinzufügen …</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Fenster</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::CorvaneApplicationService</name>
+    <message>
+        <source>Corvane has no action “%1”.</source>
+        <translation>Corvane hat keine Aktion „%1“.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::CorvaneMainViewController</name>
+    <message>
+        <source>Add Files…</source>
+        <translation>Dateien hinzufügen …</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Konvertieren</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>Use one format for all files:</source>
+        <translation>Ein Format für alle Dateien:</translation>
+    </message>
+    <message>
+        <source>Add property lists or CSV files to the list (%1)</source>
+        <translation>Property-Listen oder CSV-Dateien zur Liste hinzufügen (%1)</translation>
+    </message>
+    <message>
+        <source>Convert every file in the list (%1)</source>
+        <translation>Alle Dateien der Liste konvertieren (%1)</translation>
+    </message>
+    <message>
+        <source>Remove every file from the list</source>
+        <translation>Alle Dateien aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>Export format for all files</source>
+        <translation>Exportformat für alle Dateien</translation>
+    </message>
+    <message>
+        <source>Export Name Not Allowed</source>
+        <translation>Exportname nicht zulässig</translation>
+    </message>
+    <message>
+        <source>“%1” cannot be used as an export name. %2
+Please choose a different name.</source>
+        <translation>„%1“ kann nicht als Exportname verwendet werden. %2
+Bitte wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>Export Name Must Be Unique</source>
+        <translation>Exportname muss eindeutig sein</translation>
+    </message>
+    <message>
+        <source>You already have a file in the group set to export a file named: %1.
+Each filename to export must be unique. Please choose a different name.</source>
+        <translation>Eine andere Datei der Liste wird bereits unter diesem Namen exportiert: %1.
+Jeder Exportname muss eindeutig sein. Bitte wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Remove %n Files</source>
+        <translation>
+            <numerusform>%n Datei entfernen</numerusform>
+            <numerusform>%n Dateien entfernen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Unerwarteter Fehler</translation>
+    </message>
+    <message>
+        <source>
+Reason: %1</source>
+        <translation>
+Grund: %1</translation>
+    </message>
+    <message>
+        <source>Copying Source Plist Files...</source>
+        <translation>Quelldateien werden kopiert …</translation>
+    </message>
+    <message>
+        <source>Encountered errors when attempting to convert the following files:</source>
+        <translation>Beim Konvertieren der folgenden Dateien sind Fehler aufgetreten:</translation>
+    </message>
+    <message>
+        <source>Encountered error when attempting to convert the file:</source>
+        <translation>Beim Konvertieren der Datei ist ein Fehler aufgetreten:</translation>
+    </message>
+    <message>
+        <source>Name the directory to save the converted plist files in.</source>
+        <translation>Geben Sie den Namen des Ordners an, in dem die konvertierten Dateien gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Save the converted plist file.</source>
+        <translation>Konvertierte Datei speichern.</translation>
+    </message>
+    <message>
+        <source>Lossy conversion was used when converting %1. Please review the contents of the converted file.</source>
+        <translation>Beim Konvertieren von %1 wurde eine verlustbehaftete Textumwandlung verwendet. Bitte überprüfen Sie den Inhalt der konvertierten Datei.</translation>
+    </message>
+    <message>
+        <source>Lossy conversion was used when converting %1. Please review the contents of the converted file named %2.</source>
+        <translation>Beim Konvertieren von %1 wurde eine verlustbehaftete Textumwandlung verwendet. Bitte überprüfen Sie den Inhalt der konvertierten Datei %2.</translation>
+    </message>
+    <message>
+        <source>Lossy Text Conversion Used</source>
+        <translation>Verlustbehaftete Textumwandlung verwendet</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::DropCountBadge</name>
+    <message>
+        <source>Only property lists and CSV files can be added</source>
+        <translation>Nur Property-Listen und CSV-Dateien können hinzugefügt werden</translation>
+    </message>
+    <message numerus="yes">
+        <source>Add %n file(s)</source>
+        <translation>
+            <numerusform>%n Datei hinzufügen</numerusform>
+            <numerusform>%n Dateien hinzufügen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not a property list or CSV file</source>
+        <translation>
+            <numerusform>%n ist keine Property-List oder CSV-Datei</numerusform>
+            <numerusform>%n sind keine Property-Listen oder CSV-Dateien</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistConversionTableModel</name>
+    <message>
+        <source>Current Format: %1</source>
+        <translation>Aktuelles Format: %1</translation>
+    </message>
+    <message>
+        <source>Exported as “%1” (%2)</source>
+        <translation>Wird als „%1“ exportiert (%2)</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Export as %1, named %2</source>
+        <translation>Export als %1 mit dem Namen %2</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Export As</source>
+        <translation>Exportieren als</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistConversionTableView</name>
+    <message>
+        <source>Drop property lists or CSV files here, or use Add Files…</source>
+        <translation>Property-Listen oder CSV-Dateien hierher ziehen oder „Dateien hinzufügen …“ verwenden</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistPlainTextViewerWindow</name>
+    <message>
+        <source>Font size</source>
+        <translation>Schriftgröße</translation>
+    </message>
+    <message>
+        <source>This file is a binary property list, shown here as XML.</source>
+        <translation>Diese Datei ist eine binäre Property-List und wird hier als XML angezeigt.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistPlainTextViewerWindowController</name>
+    <message>
+        <source>Failed to Load</source>
+        <translation>Laden fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to load document.</source>
+        <translation>Das Dokument konnte nicht geladen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PreferencesContentViewController</name>
+    <message>
+        <source>Remove converted files from the list after saving them</source>
+        <translation>Konvertierte Dateien nach dem Speichern aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>When converting CSV files, use the first row as dictionary keys if possible</source>
+        <translation>Beim Konvertieren von CSV-Dateien die erste Zeile nach Möglichkeit als Dictionary-Schlüssel verwenden</translation>
+    </message>
+    <message>
+        <source>File extension for XML property lists:</source>
+        <translation>Dateiendung für XML-Property-Listen:</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PreferencesWindow</name>
+    <message>
+        <source>Corvane Preferences</source>
+        <translation>Corvane-Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::ProgressViewController</name>
+    <message>
+        <source>Converting</source>
+        <translation>Konvertierung</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Converts property lists between XML, binary and JSON, and CSV/TSV files into property lists or JSON.
+With files, adds them to the list of the running Corvane (or of a new one).</source>
+        <translation>Konvertiert Property-Listen zwischen XML, binär und JSON sowie CSV-/TSV-Dateien in Property-Listen oder JSON.
+Mit Dateien werden diese zur Liste des laufenden Corvane (oder eines neuen) hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Open the files read-only in viewer windows.</source>
+        <translation>Die Dateien schreibgeschützt in Betrachterfenstern öffnen.</translation>
+    </message>
+    <message>
+        <source>Files or file URIs.</source>
+        <translation>Dateien oder Datei-URIs.</translation>
+    </message>
+    <message>
+        <source>no D-Bus session bus (%1); other programs cannot reach Corvane.</source>
+        <translation>kein D-Bus-Sitzungsbus (%1); andere Programme können Corvane nicht erreichen.</translation>
+    </message>
+</context>
+</TS>

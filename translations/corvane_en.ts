@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>corvane::CorvaneMainViewController</name>
+    <message numerus="yes">
+        <source>Remove %n Files</source>
+        <translation>
+            <numerusform>Remove %n File</numerusform>
+            <numerusform>Remove %n Files</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::DropCountBadge</name>
+    <message numerus="yes">
+        <source>Add %n file(s)</source>
+        <translation>
+            <numerusform>Add %n file</numerusform>
+            <numerusform>Add %n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not a property list or CSV file</source>
+        <translation>
+            <numerusform>%n not a property list or CSV file</numerusform>
+            <numerusform>%n not property lists or CSV files</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,558 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr" sourcelanguage="en">
+<context>
+    <name>AlertsAndPanels</name>
+    <message>
+        <source>Property Lists (*.plist)</source>
+        <translation>Listes de propriétés (*.plist)</translation>
+    </message>
+    <message>
+        <source>XML Property Lists (*.plist *.xml)</source>
+        <translation>Listes de propriétés XML (*.plist *.xml)</translation>
+    </message>
+    <message>
+        <source>Binary Property Lists (*.plist)</source>
+        <translation>Listes de propriétés binaires (*.plist)</translation>
+    </message>
+    <message>
+        <source>XML Files (*.xml)</source>
+        <translation>Fichiers XML (*.xml)</translation>
+    </message>
+    <message>
+        <source>JSON Files (*.json)</source>
+        <translation>Fichiers JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Folders (*)</source>
+        <translation>Dossiers (*)</translation>
+    </message>
+</context>
+<context>
+    <name>BinaryPropertyListText</name>
+    <message>
+        <source>The binary property list “%1” is too large to show as XML.</source>
+        <translation>La liste de propriétés binaire «&#xa0;%1&#xa0;» est trop volumineuse pour être affichée en XML.</translation>
+    </message>
+    <message>
+        <source>Its XML text would be over %1 MB.</source>
+        <translation>Son texte XML dépasserait %1&#xa0;Mo.</translation>
+    </message>
+    <message>
+        <source>The binary property list “%1” can’t be shown because it is damaged.</source>
+        <translation>La liste de propriétés binaire «&#xa0;%1&#xa0;» ne peut pas être affichée, car elle est endommagée.</translation>
+    </message>
+</context>
+<context>
+    <name>CSVConversion</name>
+    <message>
+        <source>The CSV file “%1” could not be opened: %2.</source>
+        <translation>Le fichier CSV «&#xa0;%1&#xa0;» n’a pas pu être ouvert&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source>The CSV file “%1” could not be converted: %2</source>
+        <translation>Le fichier CSV «&#xa0;%1&#xa0;» n’a pas pu être converti&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>the export format is not one of XML, binary or JSON.</source>
+        <translation>le format d’exportation n’est ni XML, ni binaire, ni JSON.</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneExportAsTableCellView</name>
+    <message>
+        <source>Export format</source>
+        <translation>Format d’exportation</translation>
+    </message>
+    <message>
+        <source>Export name</source>
+        <translation>Nom d’exportation</translation>
+    </message>
+</context>
+<context>
+    <name>Error</name>
+    <message>
+        <source>The operation couldn’t be completed. (%1 error %2.)</source>
+        <translation>L’opération n’a pas pu être menée à bien. (%1, erreur %2.)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportNames</name>
+    <message>
+        <source>An export name cannot contain “/”.</source>
+        <translation>Un nom d’exportation ne peut pas contenir «&#xa0;/&#xa0;».</translation>
+    </message>
+    <message>
+        <source>An export name cannot contain a NUL character.</source>
+        <translation>Un nom d’exportation ne peut pas contenir de caractère NUL.</translation>
+    </message>
+    <message>
+        <source>An export name cannot be “.” or “..”.</source>
+        <translation>Un nom d’exportation ne peut pas être «&#xa0;.&#xa0;» ou «&#xa0;..&#xa0;».</translation>
+    </message>
+</context>
+<context>
+    <name>FileManagerCorvaneExtension</name>
+    <message>
+        <source>Could not create the folder “%1”: %2.</source>
+        <translation>Impossible de créer le dossier «&#xa0;%1&#xa0;»&#xa0;: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfers</name>
+    <message>
+        <source>Could not copy “%1”: it is not a regular file.</source>
+        <translation>Impossible de copier «&#xa0;%1&#xa0;»&#xa0;: ce n’est pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <source>Could not copy “%1”: %2.</source>
+        <translation>Impossible de copier «&#xa0;%1&#xa0;»&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source>Could not copy “%1” to “%2”: an item with that name already exists.</source>
+        <translation>Impossible de copier «&#xa0;%1&#xa0;» vers «&#xa0;%2&#xa0;»&#xa0;: un élément portant ce nom existe déjà.</translation>
+    </message>
+    <message>
+        <source>Could not copy “%1” to “%2”: %3.</source>
+        <translation>Impossible de copier «&#xa0;%1&#xa0;» vers «&#xa0;%2&#xa0;»&#xa0;: %3.</translation>
+    </message>
+    <message>
+        <source>Could not move “%1” to “%2”: an item with that name already exists.</source>
+        <translation>Impossible de déplacer «&#xa0;%1&#xa0;» vers «&#xa0;%2&#xa0;»&#xa0;: un élément portant ce nom existe déjà.</translation>
+    </message>
+    <message>
+        <source>Could not move “%1” to “%2”: %3.</source>
+        <translation>Impossible de déplacer «&#xa0;%1&#xa0;» vers «&#xa0;%2&#xa0;»&#xa0;: %3.</translation>
+    </message>
+</context>
+<context>
+    <name>NewDirectory</name>
+    <message>
+        <source>an item with that name already exists there.</source>
+        <translation>un élément portant ce nom s’y trouve déjà.</translation>
+    </message>
+    <message>
+        <source>Could not create the folder “%1” in “%2”: %3</source>
+        <translation>Impossible de créer le dossier «&#xa0;%1&#xa0;» dans «&#xa0;%2&#xa0;»&#xa0;: %3</translation>
+    </message>
+</context>
+<context>
+    <name>PlainTextDocumentReader</name>
+    <message>
+        <source>The file “%1” can’t be shown because it isn’t a text file.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» ne peut pas être affiché, car ce n’est pas un fichier texte.</translation>
+    </message>
+    <message>
+        <source>It contains NUL characters.</source>
+        <translation>Il contient des caractères NUL.</translation>
+    </message>
+    <message>
+        <source>“%1” couldn’t be opened because it isn’t a regular file.</source>
+        <translation>«&#xa0;%1&#xa0;» n’a pas pu être ouvert, car ce n’est pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <source>Only files can be shown, not folders or devices.</source>
+        <translation>Seuls les fichiers peuvent être affichés, pas les dossiers ni les périphériques.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be opened because there is no such file.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être ouvert, car il n’existe pas.</translation>
+    </message>
+    <message>
+        <source>It may have been moved, renamed or deleted.</source>
+        <translation>Il a peut-être été déplacé, renommé ou supprimé.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be opened.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être ouvert.</translation>
+    </message>
+    <message>
+        <source>The file “%1” is too large to show.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» est trop volumineux pour être affiché.</translation>
+    </message>
+    <message>
+        <source>It holds %1 MB; the viewer shows files of up to %2 MB.</source>
+        <translation>Il fait %1&#xa0;Mo&#xa0;; la visionneuse affiche les fichiers jusqu’à %2&#xa0;Mo.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be read.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être lu.</translation>
+    </message>
+    <message>
+        <source>The viewer shows files of up to %1 MB.</source>
+        <translation>La visionneuse affiche les fichiers jusqu’à %1&#xa0;Mo.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to read “%1”.</source>
+        <translation>Il n’y a pas assez de mémoire pour lire «&#xa0;%1&#xa0;».</translation>
+    </message>
+    <message>
+        <source>Close other windows or programs and try again.</source>
+        <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
+    </message>
+</context>
+<context>
+    <name>PlistFileConverter</name>
+    <message>
+        <source>“%1” cannot be exported as “%2”: %3</source>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être exporté sous le nom «&#xa0;%2&#xa0;»&#xa0;: %3</translation>
+    </message>
+    <message>
+        <source>Copying Source Plist Files...</source>
+        <translation>Copie des fichiers source…</translation>
+    </message>
+    <message>
+        <source>Converting Plist Files...</source>
+        <translation>Conversion des fichiers…</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to read “%1”.</source>
+        <translation>Il n’y a pas assez de mémoire pour lire «&#xa0;%1&#xa0;».</translation>
+    </message>
+</context>
+<context>
+    <name>PlistFormatType</name>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Binary</source>
+        <translation>Binaire</translation>
+    </message>
+    <message>
+        <source>JSON</source>
+        <translation>JSON</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>N/D</translation>
+    </message>
+</context>
+<context>
+    <name>PlistPanel</name>
+    <message>
+        <source>Add Files</source>
+        <translation>Ajouter des fichiers</translation>
+    </message>
+    <message>
+        <source>Property Lists and CSV Files (*.plist *.csv *.tsv *.tab)</source>
+        <translation>Listes de propriétés et fichiers CSV (*.plist *.csv *.tsv *.tab)</translation>
+    </message>
+    <message>
+        <source>Property Lists (*.plist)</source>
+        <translation>Listes de propriétés (*.plist)</translation>
+    </message>
+    <message>
+        <source>CSV and TSV Files (*.csv *.tsv *.tab)</source>
+        <translation>Fichiers CSV et TSV (*.csv *.tsv *.tab)</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyListTool</name>
+    <message>
+        <source>“%1” cannot be exported in format %2.</source>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être exporté au format %2.</translation>
+    </message>
+    <message>
+        <source>The property-list tool “%1” could not be started: %2</source>
+        <translation>L’outil de listes de propriétés «&#xa0;%1&#xa0;» n’a pas pu être lancé&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>The property-list tool “%1” crashed while converting “%2”.</source>
+        <translation>L’outil de listes de propriétés «&#xa0;%1&#xa0;» a planté pendant la conversion de «&#xa0;%2&#xa0;».</translation>
+    </message>
+</context>
+<context>
+    <name>ViewerOpenPanel</name>
+    <message>
+        <source>Open in Viewer</source>
+        <translation>Ouvrir dans la visionneuse</translation>
+    </message>
+    <message>
+        <source>Property Lists (*.plist)</source>
+        <translation>Listes de propriétés (*.plist)</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::AppDelegate</name>
+    <message>
+        <source>Open in Viewer…</source>
+        <translation>Ouvrir dans la visionneuse…</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Préférences…</translation>
+    </message>
+    <message>
+        <source>Quit Corvane</source>
+        <translation>Quitter Corvane</translation>
+    </message>
+    <message>
+        <source>Corvane</source>
+        <translation>Corvane</translation>
+    </message>
+    <message>
+        <source>Add Files…</source>
+        <translation>Ajouter des fichiers…</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Réduire</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>Fe&amp;nêtre</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::CorvaneApplicationService</name>
+    <message>
+        <source>Corvane has no action “%1”.</source>
+        <translation>Corvane n’a pas d’action «&#xa0;%1&#xa0;».</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::CorvaneMainViewController</name>
+    <message>
+        <source>Add Files…</source>
+        <translation>Ajouter des fichiers…</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Vider</translation>
+    </message>
+    <message>
+        <source>Use one format for all files:</source>
+        <translation>Un seul format pour tous les fichiers&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Add property lists or CSV files to the list (%1)</source>
+        <translation>Ajouter des listes de propriétés ou des fichiers CSV à la liste (%1)</translation>
+    </message>
+    <message>
+        <source>Convert every file in the list (%1)</source>
+        <translation>Convertir tous les fichiers de la liste (%1)</translation>
+    </message>
+    <message>
+        <source>Remove every file from the list</source>
+        <translation>Retirer tous les fichiers de la liste</translation>
+    </message>
+    <message>
+        <source>Export format for all files</source>
+        <translation>Format d’exportation pour tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Export Name Not Allowed</source>
+        <translation>Nom d’exportation non autorisé</translation>
+    </message>
+    <message>
+        <source>“%1” cannot be used as an export name. %2
+Please choose a different name.</source>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas servir de nom d’exportation. %2
+Veuillez choisir un autre nom.</translation>
+    </message>
+    <message>
+        <source>Export Name Must Be Unique</source>
+        <translation>Le nom d’exportation doit être unique</translation>
+    </message>
+    <message>
+        <source>You already have a file in the group set to export a file named: %1.
+Each filename to export must be unique. Please choose a different name.</source>
+        <translation>Un autre fichier de la liste est déjà exporté sous ce nom&#xa0;: %1.
+Chaque nom d’exportation doit être unique. Veuillez choisir un autre nom.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message numerus="yes">
+        <source>Remove %n Files</source>
+        <translation>
+            <numerusform>Retirer %n fichier</numerusform>
+            <numerusform>Retirer %n fichiers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Erreur inattendue</translation>
+    </message>
+    <message>
+        <source>
+Reason: %1</source>
+        <translation>
+Raison&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Copying Source Plist Files...</source>
+        <translation>Copie des fichiers source…</translation>
+    </message>
+    <message>
+        <source>Encountered errors when attempting to convert the following files:</source>
+        <translation>Des erreurs sont survenues lors de la conversion des fichiers suivants&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Encountered error when attempting to convert the file:</source>
+        <translation>Une erreur est survenue lors de la conversion du fichier&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Name the directory to save the converted plist files in.</source>
+        <translation>Nommez le dossier dans lequel enregistrer les fichiers convertis.</translation>
+    </message>
+    <message>
+        <source>Save the converted plist file.</source>
+        <translation>Enregistrez le fichier converti.</translation>
+    </message>
+    <message>
+        <source>Lossy conversion was used when converting %1. Please review the contents of the converted file.</source>
+        <translation>La conversion de %1 a nécessité une conversion de texte avec pertes. Veuillez vérifier le contenu du fichier converti.</translation>
+    </message>
+    <message>
+        <source>Lossy conversion was used when converting %1. Please review the contents of the converted file named %2.</source>
+        <translation>La conversion de %1 a nécessité une conversion de texte avec pertes. Veuillez vérifier le contenu du fichier converti nommé %2.</translation>
+    </message>
+    <message>
+        <source>Lossy Text Conversion Used</source>
+        <translation>Conversion de texte avec pertes</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::DropCountBadge</name>
+    <message>
+        <source>Only property lists and CSV files can be added</source>
+        <translation>Seuls les listes de propriétés et les fichiers CSV peuvent être ajoutés</translation>
+    </message>
+    <message numerus="yes">
+        <source>Add %n file(s)</source>
+        <translation>
+            <numerusform>Ajouter %n fichier</numerusform>
+            <numerusform>Ajouter %n fichiers</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not a property list or CSV file</source>
+        <translation>
+            <numerusform>%n n’est ni une liste de propriétés ni un fichier CSV</numerusform>
+            <numerusform>%n ne sont ni des listes de propriétés ni des fichiers CSV</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistConversionTableModel</name>
+    <message>
+        <source>Current Format: %1</source>
+        <translation>Format actuel&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Exported as “%1” (%2)</source>
+        <translation>Exporté sous «&#xa0;%1&#xa0;» (%2)</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Export as %1, named %2</source>
+        <translation>Exportation au format %1 sous le nom %2</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Export As</source>
+        <translation>Exporter sous</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistConversionTableView</name>
+    <message>
+        <source>Drop property lists or CSV files here, or use Add Files…</source>
+        <translation>Déposez ici des listes de propriétés ou des fichiers CSV, ou utilisez «&#xa0;Ajouter des fichiers…&#xa0;»</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistPlainTextViewerWindow</name>
+    <message>
+        <source>Font size</source>
+        <translation>Taille de police</translation>
+    </message>
+    <message>
+        <source>This file is a binary property list, shown here as XML.</source>
+        <translation>Ce fichier est une liste de propriétés binaire, affichée ici en XML.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistPlainTextViewerWindowController</name>
+    <message>
+        <source>Failed to Load</source>
+        <translation>Échec du chargement</translation>
+    </message>
+    <message>
+        <source>Failed to load document.</source>
+        <translation>Le document n’a pas pu être chargé.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PreferencesContentViewController</name>
+    <message>
+        <source>Remove converted files from the list after saving them</source>
+        <translation>Retirer les fichiers convertis de la liste après leur enregistrement</translation>
+    </message>
+    <message>
+        <source>When converting CSV files, use the first row as dictionary keys if possible</source>
+        <translation>Lors de la conversion de fichiers CSV, utiliser si possible la première ligne comme clés de dictionnaire</translation>
+    </message>
+    <message>
+        <source>File extension for XML property lists:</source>
+        <translation>Extension des listes de propriétés XML&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PreferencesWindow</name>
+    <message>
+        <source>Corvane Preferences</source>
+        <translation>Préférences de Corvane</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::ProgressViewController</name>
+    <message>
+        <source>Converting</source>
+        <translation>Conversion</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Converts property lists between XML, binary and JSON, and CSV/TSV files into property lists or JSON.
+With files, adds them to the list of the running Corvane (or of a new one).</source>
+        <translation>Convertit les listes de propriétés entre XML, binaire et JSON, et les fichiers CSV/TSV en listes de propriétés ou en JSON.
+Les fichiers donnés sont ajoutés à la liste du Corvane en cours d’exécution (ou d’un nouveau).</translation>
+    </message>
+    <message>
+        <source>Open the files read-only in viewer windows.</source>
+        <translation>Ouvrir les fichiers en lecture seule dans des fenêtres de visionneuse.</translation>
+    </message>
+    <message>
+        <source>Files or file URIs.</source>
+        <translation>Fichiers ou URI de fichiers.</translation>
+    </message>
+    <message>
+        <source>no D-Bus session bus (%1); other programs cannot reach Corvane.</source>
+        <translation>pas de bus de session D-Bus (%1)&#xa0;; les autres programmes ne peuvent pas joindre Corvane.</translation>
+    </message>
+</context>
+</TS>
