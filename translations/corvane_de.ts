@@ -539,8 +539,8 @@ Grund: %1</translation>
     <message>
         <source>Converts property lists between XML, binary and JSON, and CSV/TSV files into property lists or JSON.
 With files, adds them to the list of the running Corvane (or of a new one).</source>
-        <translation>Konvertiert Property-Listen zwischen XML, binär und JSON sowie CSV-/TSV-Dateien in Property-Listen oder JSON.
-Mit Dateien werden diese zur Liste des laufenden Corvane (oder eines neuen) hinzugefügt.</translation>
+        <translation>Konvertiert Property-Listen zwischen XML, Binärformat und JSON sowie CSV-/TSV-Dateien in Property-Listen oder JSON.
+Angegebene Dateien kommen in die Liste des laufenden Corvane (oder eines neuen).</translation>
     </message>
     <message>
         <source>Open the files read-only in viewer windows.</source>
