@@ -18,7 +18,7 @@ struct Factors {
 constexpr Factors kFromXML{12, 5, 4};      // XML to XML re-indents a tree; to binary or JSON streams more
 constexpr Factors kFromBinary{3, 93, 3};   // binary to binary builds a tree of 1-byte objects
 constexpr Factors kFromJSON{10, 10, 10};
-constexpr Factors kFromCSV{14, 30, 14};    // text is written as read; binary is made whole
+constexpr Factors kFromCSV{17, 30, 17};    // text is written a batch of rows at a time; binary is made whole
 constexpr Factors kFromOther{12, 93, 10};  // not known: the worst of the property-list inputs
 
 qint64 saturatingMultiply(qint64 bytes, int factor)

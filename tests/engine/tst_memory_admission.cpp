@@ -166,7 +166,7 @@ private slots:
     void inProcessCSVPeak()
     {
         QCOMPARE(ConversionMemoryCost::peakBytes(PlistFormatTypeCSV, PlistFormatTypeBinary, MiB), 30 * MiB);
-        QCOMPARE(ConversionMemoryCost::peakBytes(PlistFormatTypeCSV, PlistFormatTypeJSON, MiB), 14 * MiB);
+        QCOMPARE(ConversionMemoryCost::peakBytes(PlistFormatTypeCSV, PlistFormatTypeJSON, MiB), 17 * MiB);
     }
 
     // Fake /proc and /sys/fs/cgroup trees: the smaller of MemAvailable and
