@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   dbus dbus-bin libglib2.0-bin
   python3 xvfb xauth
-  libplist-utils hyperfine strace
+  libplist-utils hyperfine strace time
   shared-mime-info desktop-file-utils appstream man-db
 )
 

@@ -1,17 +1,22 @@
 #include "engine/ConversionRun.h"
 
+#include "engine/AvailableMemory.h"
 #include "engine/CSVConversion.h"
+#include "engine/ConversionMemoryCost.h"
 #include "engine/ExportFilenameRules.h"
 #include "engine/ExportNames.h"
 #include "engine/FileTransfers.h"
 #include "engine/ItemOrderedWork.h"
+#include "engine/MemoryAdmission.h"
 #include "engine/OutOfMemoryFailure.h"
 #include "engine/PropertyListToolBatch.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
@@ -23,6 +28,16 @@ namespace corvane::ConversionRun {
 
 namespace {
 
+QMutex allocationFailureMutex;
+std::function<bool(WorkStage, const QUrl &)> allocationFailure;
+
+void throwWhereTestsAsk(WorkStage stage, const QUrl &sourceURL)
+{
+    const QMutexLocker lock(&allocationFailureMutex);
+    if (allocationFailure && allocationFailure(stage, sourceURL))
+        throw std::bad_alloc();
+}
+
 QString statusText(const char *text)
 {
     return QCoreApplication::translate("PlistFileConverter", text);
@@ -33,6 +48,8 @@ struct WorkingCopy {
     QUrl workingCopyURL;
     PlistFormatType exportFormat;
     QString exportFilename;
+    PlistFormatType inputFormat;
+    qint64 bytes;
     // The tool's command line for a property-list working copy; none for a
     // CSV one, or for a format the tool cannot write.
     std::optional<PropertyListTool::Invocation> invocation;
@@ -42,6 +59,10 @@ struct WorkingCopy {
 // process start is a small part of the launch, few enough that a crash
 // costs little to convert again and the status moves on often.
 constexpr qsizetype kMostFilesPerLaunch = 64;
+
+// A working copy this large gets a launch of its own: its conversion costs
+// far more than a process start, and alone its memory is admitted alone.
+constexpr qint64 kOwnLaunchBytes = qint64(1) << 20;
 
 // What the worker hands back for the completion, which the GUI thread
 // delivers once the worker has ended.
@@ -53,11 +74,27 @@ struct Outcome {
 class Run {
 public:
     Run(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock)
-        : _input(std::move(input)), _statusBlock(std::move(statusBlock))
+        : _input(std::move(input)),
+          _statusBlock(std::move(statusBlock)),
+          _threads(_input.workerThreads > 0 ? _input.workerThreads : QThread::idealThreadCount()),
+          _admission(_input.memoryBudgetBytes ? *_input.memoryBudgetBytes : memoryBudgetForNewRun())
     {
     }
 
+    // Out of memory where no single file can be blamed (the run's own lists,
+    // before any work started): every file fails, and the application goes on.
     Outcome execute()
+    try {
+        return executeSteps();
+    } catch (const std::bad_alloc &) {
+        Outcome outcome;
+        for (const QUrl &source : _input.sourceURLs)
+            outcome.failures << outOfMemoryFailure(source, source);
+        return outcome;
+    }
+
+private:
+    Outcome executeSteps()
     {
         QList<PlistFileConversionFailure> copyFailures;
         const QList<WorkingCopy> workingCopies = copySources(&copyFailures);
@@ -68,10 +105,14 @@ public:
 
         // Working copies convert concurrently; their results and status
         // updates are handed on in working-copy order.
+        // The lists have room for every result before the work starts, so
+        // handing a result on never allocates.
         QList<PlistFileConversionSuccess> successes;
+        successes.reserve(workingCopies.size());
         QList<PlistFileConversionFailure> failures = copyFailures;
+        failures.reserve(copyFailures.size() + workingCopies.size());
         ItemOrderedWork::run<PlistFileConversionResult>(
-            workingCopies.size(), unitsOfWork(workingCopies), QThread::idealThreadCount(),
+            workingCopies.size(), unitsOfWork(workingCopies), _threads,
             [&](const ItemOrderedWork::Unit &unit) { return convert(workingCopies, unit); },
             [&](qsizetype, PlistFileConversionResult &&result) {
                 if (const auto *success = std::get_if<PlistFileConversionSuccess>(&result))
@@ -84,7 +125,6 @@ public:
         return Outcome{successes, failures};
     }
 
-private:
     // Copies run side by side, but items that share a working name are
     // copied by one thread in item order, so that the first of them takes
     // the name, as when copying one after another.
@@ -114,12 +154,15 @@ private:
         }
 
         QList<WorkingCopy> workingCopies;
+        workingCopies.reserve(count);
+        failures->reserve(count);
         ItemOrderedWork::run<Copied>(
-            count, units, QThread::idealThreadCount(),
+            count, units, _threads,
             [&](const ItemOrderedWork::Unit &unit) {
                 QList<Copied> copied;
+                copied.reserve(unit.size());
                 for (const qsizetype i : unit)
-                    copied << copySource(i, isCSV.at(i));
+                    copied << copySourceOrRunOutOfMemory(i, isCSV.at(i));
                 return copied;
             },
             [&](qsizetype, Copied &&copied) {
@@ -132,6 +175,15 @@ private:
                 }
             });
         return workingCopies;
+    }
+
+    // Out of memory, the source fails and the others go on.
+    std::variant<WorkingCopy, PlistFileConversionFailure> copySourceOrRunOutOfMemory(qsizetype i, bool isCSV) const
+    try {
+        return copySource(i, isCSV);
+    } catch (const std::bad_alloc &) {
+        const QUrl &source = _input.sourceURLs.at(i);
+        return outOfMemoryFailure(source, source);
     }
 
     std::variant<WorkingCopy, PlistFileConversionFailure> copySource(qsizetype i, bool isCSV) const
@@ -152,6 +204,7 @@ private:
                                                           {}, source}));
         }
 
+        throwWhereTestsAsk(WorkStage::Copying, source);
         const QUrl workingCopyURL = QUrl::fromLocalFile(QDir(_input.temporaryDestinationDirectory.toLocalFile())
                                                             .filePath(ExportFilenameRules::workingCopyName(exportFilename, isCSV)));
         Error copyError;
@@ -162,22 +215,30 @@ private:
             invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
                                                                    exportFilename,
                                                                    _input.preferredFileExtensionForXMLExport);
-        return WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation};
+        const PlistFormatType inputFormat = isCSV ? PlistFormatTypeCSV
+            : _input.inputFormats.size() == _input.sourceURLs.size()
+            ? _input.inputFormats.at(i)
+            : PlistFormatTypeUnrecognized;
+        return WorkingCopy{source,         workingCopyURL,
+                           exportFormat,   exportFilename,
+                           inputFormat,    QFileInfo(workingCopyURL.toLocalFile()).size(),
+                           invocation};
     }
 
     // Enough items to a unit that every thread gets several units, at most
     // kMostFilesPerLaunch.
-    static qsizetype itemsPerUnit(qsizetype items)
+    qsizetype itemsPerUnit(qsizetype items) const
     {
-        const qsizetype unitsWanted = 4 * qsizetype(std::max(QThread::idealThreadCount(), 1));
+        const qsizetype unitsWanted = 4 * qsizetype(std::max(_threads, 1));
         return std::clamp<qsizetype>((items + unitsWanted - 1) / unitsWanted, 1, kMostFilesPerLaunch);
     }
 
     // How the working copies are divided for converting: each CSV copy on
     // its own; property-list copies whose command lines differ only in the
     // path share launches of the tool, in working-copy order, with the
-    // copies spread so that every thread gets several launches.
-    static QList<ItemOrderedWork::Unit> unitsOfWork(const QList<WorkingCopy> &workingCopies)
+    // copies spread so that every thread gets several launches; a large copy
+    // has a launch of its own.
+    QList<ItemOrderedWork::Unit> unitsOfWork(const QList<WorkingCopy> &workingCopies) const
     {
         const qsizetype perLaunch = itemsPerUnit(std::count_if(
             workingCopies.cbegin(), workingCopies.cend(),
@@ -187,7 +248,7 @@ private:
         QHash<QStringList, qsizetype> openUnitFor;  // shared arguments -> unit still taking copies
         for (qsizetype i = 0; i < workingCopies.size(); ++i) {
             const WorkingCopy &copy = workingCopies.at(i);
-            if (!copy.invocation) {
+            if (!copy.invocation || copy.bytes >= kOwnLaunchBytes) {
                 units << ItemOrderedWork::Unit{i};
                 continue;
             }
@@ -203,39 +264,75 @@ private:
         return units;
     }
 
-    QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
-                                             const ItemOrderedWork::Unit &unit) const
+    // What converting `unit` may need at its peak.
+    static qint64 peakBytes(const QList<WorkingCopy> &workingCopies, const ItemOrderedWork::Unit &unit)
     {
         const WorkingCopy &first = workingCopies.at(unit.first());
         if (!first.invocation)
-            return {convertAlone(first)};
-        QList<PropertyListTool::BatchItem> batch;
+            return ConversionMemoryCost::peakBytes(first.inputFormat, first.exportFormat, first.bytes);
+        QList<ConversionMemoryCost::File> files;
         for (const qsizetype i : unit) {
             const WorkingCopy &copy = workingCopies.at(i);
-            batch << PropertyListTool::BatchItem{copy.workingCopyURL, copy.sourceURL, *copy.invocation};
+            files << ConversionMemoryCost::File{copy.inputFormat, copy.exportFormat, copy.bytes};
         }
-        return PropertyListTool::convertBatch(batch);
+        return ConversionMemoryCost::launchPeakBytes(files);
     }
 
-    // A CSV working copy, or one in a format the tool cannot write. Out of
-    // memory, the file fails and the run goes on (see OutOfMemoryFailure.h);
-    // this runs on a worker thread and touches nothing shared.
+    // Runs on a worker thread and touches nothing shared but the admission.
+    QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
+                                             const ItemOrderedWork::Unit &unit)
+    {
+        qint64 peak = ConversionMemoryCost::kToolLaunchBytes;
+        try {
+            peak = peakBytes(workingCopies, unit);
+        } catch (const std::bad_alloc &) {
+        }
+        const MemoryAdmission::Admitted admitted(_admission, peak);
+
+        const WorkingCopy &first = workingCopies.at(unit.first());
+        if (!first.invocation)
+            return {convertAlone(first)};
+        try {
+            QList<PropertyListTool::BatchItem> batch;
+            for (const qsizetype i : unit) {
+                const WorkingCopy &copy = workingCopies.at(i);
+                throwWhereTestsAsk(WorkStage::Converting, copy.sourceURL);
+                batch << PropertyListTool::BatchItem{copy.workingCopyURL, copy.sourceURL, *copy.invocation};
+            }
+            return PropertyListTool::convertBatch(_input.propertyListToolPath, batch);
+        } catch (const std::bad_alloc &) {
+            // Nothing of the launch counts: each file converts again alone,
+            // where only the file that needs the memory fails.
+            QList<PlistFileConversionResult> results;
+            results.reserve(unit.size());
+            for (const qsizetype i : unit)
+                results << convertAlone(workingCopies.at(i));
+            return results;
+        }
+    }
+
+    // One working copy: a CSV one, or one in a format the tool cannot write,
+    // or one of a launch that ran out of memory. Out of memory, the file
+    // fails and the run goes on (see OutOfMemoryFailure.h).
     PlistFileConversionResult convertAlone(const WorkingCopy &copy) const
     try {
+        throwWhereTestsAsk(WorkStage::Converting, copy.sourceURL);
         if (URLCorvaneExtension::representsCSVFile(copy.workingCopyURL)) {
             return convertCSVWorkingCopy(CSVConversionRequest{
                 copy.workingCopyURL, copy.sourceURL, copy.exportFormat, copy.exportFilename,
                 _input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist,
                 _input.temporaryDestinationDirectory, _input.preferredFileExtensionForXMLExport});
         }
-        return PropertyListTool::convertWorkingCopy(copy.workingCopyURL, copy.sourceURL, copy.exportFormat,
+        return PropertyListTool::convertWorkingCopy(_input.propertyListToolPath, copy.workingCopyURL, copy.sourceURL,
+                                                    copy.exportFormat,
                                                     copy.exportFilename, _input.preferredFileExtensionForXMLExport);
     } catch (const std::bad_alloc &) {
         return outOfMemoryFailure(copy.workingCopyURL, copy.sourceURL);
     }
 
+    // Out of memory, the update is left out: the next one carries the progress.
     void postStatus(const char *text) const
-    {
+    try {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [statusBlock = _statusBlock, status = statusText(text), progress = _progress] {
@@ -243,10 +340,13 @@ private:
                     statusBlock(status, progress);
             },
             Qt::QueuedConnection);
+    } catch (const std::bad_alloc &) {
     }
 
     const ConversionRunInput _input;
     const PlistFileConverter::StatusBlock _statusBlock;
+    const int _threads;
+    MemoryAdmission _admission;
     double _progress = 0.0;
 };
 
@@ -260,6 +360,12 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
 
     if (statusBlock)
         statusBlock(statusText(kCopyingStatusText), 0.0);
+
+    // Resolved here, on the caller's thread, once for the whole run.
+    if (input.propertyListToolPath.isEmpty())
+        input.propertyListToolPath = PropertyListTool::toolPath();
+    if (!input.memoryBudgetBytes)
+        input.memoryBudgetBytes = memoryBudgetForNewRun();
 
     auto outcome = std::make_shared<Outcome>();
     auto run = std::make_shared<Run>(std::move(input), statusBlock);
@@ -278,6 +384,17 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
         },
         Qt::QueuedConnection);
     worker->start();
+}
+
+qint64 memoryBudgetForNewRun()
+{
+    return AvailableMemory::availableBytes().value_or(AvailableMemory::kAssumedAvailableBytes) / 2;
+}
+
+void setAllocationFailureForTesting(std::function<bool(WorkStage stage, const QUrl &sourceURL)> failsFor)
+{
+    const QMutexLocker lock(&allocationFailureMutex);
+    allocationFailure = std::move(failsFor);
 }
 
 }  // namespace corvane::ConversionRun

@@ -3,9 +3,16 @@
 // thread of the run's own; phase 2 converts the copies (the property-list
 // tool, several copies to a launch, or the CSV branch) on as many threads as
 // there are processors, and hands their results on in working-copy order.
+// Converting is admitted against a memory budget (MemoryAdmission): the
+// files in flight at once may not need more, together, than half the memory
+// available when the run starts (AvailableMemory); a file that needs more
+// than the whole budget converts alone.
 #pragma once
 
 #include "engine/PlistFileConverter.h"
+
+#include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -16,6 +23,14 @@ struct ConversionRunInput {
     QUrl temporaryDestinationDirectory;
     bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = true;
     QString preferredFileExtensionForXMLExport;
+    // The sources' formats as sniffed when listed, for the memory estimates;
+    // where missing, the worst is assumed.
+    QList<PlistFormatType> inputFormats;
+    // Resolved by start() on the caller's thread where left empty or unset.
+    QString propertyListToolPath;
+    // Threads that convert (0: one per processor).
+    int workerThreads = 0;
+    std::optional<qint64> memoryBudgetBytes;
 };
 
 namespace ConversionRun {
@@ -31,6 +46,16 @@ inline constexpr char kConvertingStatusText[] = QT_TRANSLATE_NOOP("PlistFileConv
 // worker thread has ended.
 void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock,
            PlistFileConverter::CompletionBlock completionBlock);
+
+// The budget of a run that starts now: half the memory available
+// (AvailableMemory), or half of its assumed figure where none can be read.
+qint64 memoryBudgetForNewRun();
+
+// Tests: where `failsFor` answers true for a stage and a source, the work on
+// that source's file throws std::bad_alloc there as a full memory would (the
+// conversion's stage: alone or in a shared launch). Empty: none.
+enum class WorkStage { Copying, Converting };
+void setAllocationFailureForTesting(std::function<bool(WorkStage stage, const QUrl &sourceURL)> failsFor);
 
 }  // namespace ConversionRun
 

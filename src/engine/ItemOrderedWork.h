@@ -27,7 +27,8 @@ using Unit = QList<qsizetype>;
 // them, and calls `handOn` once per item in item order, never from two
 // threads at once. Returns when every item has been handed on. Every item in
 // [0, itemCount) must belong to exactly one unit; units are started in
-// their order.
+// their order. `work` and `handOn` must not throw: an exception cannot cross
+// a helper thread. (Out of memory for a helper, fewer threads do the work.)
 template <typename Result>
 void run(qsizetype itemCount, const QList<Unit> &units, int threads,
          const std::function<QList<Result>(const Unit &)> &work,
@@ -56,10 +57,16 @@ void run(qsizetype itemCount, const QList<Unit> &units, int threads,
 
     std::vector<std::unique_ptr<QThread>> helpers;
     const qsizetype helperCount = std::min<qsizetype>(std::max(threads, 1) - 1, units.size() - 1);
-    for (qsizetype i = 0; i < helperCount; ++i) {
-        helpers.emplace_back(QThread::create(worker));
-        helpers.back()->setObjectName(QStringLiteral("com.corvane.itemqueue"));
-        helpers.back()->start();
+    try {
+        helpers.reserve(std::size_t(std::max<qsizetype>(helperCount, 0)));
+        for (qsizetype i = 0; i < helperCount; ++i) {
+            std::unique_ptr<QThread> helper(QThread::create(worker));
+            helper->setObjectName(QStringLiteral("com.corvane.itemqueue"));
+            helper->start();
+            helpers.push_back(std::move(helper));
+        }
+    } catch (const std::bad_alloc &) {
+        // Fewer helpers, then: the ones started and this thread do the work.
     }
     worker();
     for (const auto &helper : helpers)

@@ -41,6 +41,7 @@ PlistFileConverter::PlistFileConverter(const QList<const PlistConversionInfoObje
         _originalURLsArray << item->plistFileURL();
         _fileNamesForExportArray << item->filenameOnExport();
         _exportFormatTypes << item->exportFormatType();
+        _inputFormatTypes << item->inputFormatType();
     }
     Error error;
     if (const std::optional<QUrl> directory = FileManagerCorvaneExtension::cv_createTemporaryDirectoryError(&error)) {
@@ -70,11 +71,17 @@ void PlistFileConverter::startWithStatusBlock(StatusBlock statusBlock, Completio
             completionBlock(std::nullopt, failures);
         return;
     }
-    ConversionRun::start(
-        ConversionRunInput{_originalURLsArray, _fileNamesForExportArray, _exportFormatTypes,
-                           _temporaryDestinationDirectory, _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist,
-                           _preferredFileExtensionForXMLExport},
-        std::move(statusBlock), std::move(completionBlock));
+    ConversionRunInput input;
+    input.sourceURLs = _originalURLsArray;
+    input.exportFilenames = _fileNamesForExportArray;
+    input.exportFormats = _exportFormatTypes;
+    input.temporaryDestinationDirectory = _temporaryDestinationDirectory;
+    input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
+    input.preferredFileExtensionForXMLExport = _preferredFileExtensionForXMLExport;
+    // Set aside when the URLs were replaced after the items were read.
+    if (_inputFormatTypes.size() == _originalURLsArray.size())
+        input.inputFormats = _inputFormatTypes;
+    ConversionRun::start(std::move(input), std::move(statusBlock), std::move(completionBlock));
 }
 
 void PlistFileConverter::cleanUp()

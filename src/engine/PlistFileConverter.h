@@ -92,6 +92,8 @@ private:
     QList<QUrl> _originalURLsArray;
     QList<QString> _fileNamesForExportArray;
     QList<PlistFormatType> _exportFormatTypes;
+    // The items' input formats, for the run's memory estimates.
+    QList<PlistFormatType> _inputFormatTypes;
     QUrl _temporaryDestinationDirectory;
 };
 

@@ -94,18 +94,18 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
     return invocation;
 }
 
-ToolExit runTool(const QStringList &arguments)
+ToolExit runTool(const QString &program, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kNoFlushEnvironmentVariable), QStringLiteral("1"));
 
-    const QString program = toolPath();
     QProcess tool;
     tool.setProcessEnvironment(environment);
     // QProcess reads both pipes while it waits, so a chatty tool never
     // blocks on a full pipe.
     tool.start(program, arguments, QIODevice::ReadOnly);
     ToolExit exit;
+    exit.program = program;
     if (!tool.waitForStarted(-1)) {
         exit.startFailure = tool.errorString();
         return exit;
@@ -125,7 +125,7 @@ PlistFileConversionFailure toolFailure(const QUrl &workingCopyURL, std::optional
         Error::corvaneError(CorvaneErrorCodeConversionFailed, ErrorUserInfo{std::move(description), {}, {}}));
 }
 
-PlistFileConversionResult convertWorkingCopy(const QUrl &workingCopyURL, const QUrl &sourceURL,
+PlistFileConversionResult convertWorkingCopy(const QString &tool, const QUrl &workingCopyURL, const QUrl &sourceURL,
                                              PlistFormatType exportFormat, const QString &exportFilename,
                                              const QString &preferredFileExtensionForXMLExport)
 {
@@ -138,7 +138,7 @@ PlistFileConversionResult convertWorkingCopy(const QUrl &workingCopyURL, const Q
                                .arg(qint64(exportFormat)));
     }
 
-    return resultOfLaunch(runTool(invocation->arguments), workingCopyURL, sourceURL, invocation->convertedFilePath);
+    return resultOfLaunch(runTool(tool, invocation->arguments), workingCopyURL, sourceURL, invocation->convertedFilePath);
 }
 
 PlistFileConversionResult resultOfLaunch(const ToolExit &exit, const QUrl &workingCopyURL, const QUrl &sourceURL,
@@ -148,13 +148,13 @@ PlistFileConversionResult resultOfLaunch(const ToolExit &exit, const QUrl &worki
         return toolFailure(workingCopyURL,
                            QCoreApplication::translate("PropertyListTool",
                                                        "The property-list tool “%1” could not be started: %2")
-                               .arg(toolPath(), exit.startFailure));
+                               .arg(exit.program, exit.startFailure));
     }
     if (exit.crashed) {
         return toolFailure(workingCopyURL,
                            QCoreApplication::translate("PropertyListTool",
                                                        "The property-list tool “%1” crashed while converting “%2”.")
-                               .arg(toolPath(), workingCopyURL.toLocalFile()));
+                               .arg(exit.program, workingCopyURL.toLocalFile()));
     }
     if (exit.exitCode != 0) {
         std::optional<QString> description;

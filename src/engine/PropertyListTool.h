@@ -20,7 +20,9 @@ inline constexpr char kPathEnvironmentVariable[] = "CORVANE_PLUTIL";
 
 // The tool every run launches: the override when one is set (see below),
 // otherwise /usr/bin/plutil on macOS and corvane-plutil beside the running
-// application elsewhere.
+// application elsewhere. A run resolves it once, on the thread that starts
+// it (the application's directory is asked of the application object, which
+// belongs to the main thread), and hands the path to its workers.
 QString toolPath();
 
 // Overrides the tool for this process (tests); an empty path removes the
@@ -35,6 +37,8 @@ inline constexpr char kNoFlushEnvironmentVariable[] = "CORVANE_PLUTIL_NO_FSYNC";
 
 // How one launch of the tool ended.
 struct ToolExit {
+    // The tool that was launched.
+    QString program;
     // Why the tool could not be started; empty when it ran.
     QString startFailure;
     bool crashed = false;
@@ -42,9 +46,9 @@ struct ToolExit {
     QByteArray standardError;
 };
 
-// Runs the tool with `arguments` and waits for it, reading both of its
-// output streams to the end.
-ToolExit runTool(const QStringList &arguments);
+// Runs the tool at `program` with `arguments` and waits for it, reading both
+// of its output streams to the end.
+ToolExit runTool(const QString &program, const QStringList &arguments);
 
 // A failure of the tool for one working copy: Corvane's code 0 with
 // `description` (none: the error has no text of its own).
@@ -75,10 +79,10 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
                                                   const QString &exportFilename,
                                                   const QString &preferredFileExtensionForXMLExport);
 
-// Converts one working copy with the tool and waits for it. A non-zero exit
-// fails with Corvane's code 0 and the tool's standard error as description;
-// failures name the working copy.
-PlistFileConversionResult convertWorkingCopy(const QUrl &workingCopyURL, const QUrl &sourceURL,
+// Converts one working copy with the tool at `tool` and waits for it. A
+// non-zero exit fails with Corvane's code 0 and the tool's standard error as
+// description; failures name the working copy.
+PlistFileConversionResult convertWorkingCopy(const QString &tool, const QUrl &workingCopyURL, const QUrl &sourceURL,
                                              PlistFormatType exportFormat, const QString &exportFilename,
                                              const QString &preferredFileExtensionForXMLExport);
 

@@ -1,6 +1,5 @@
 #include "engine/PropertyListToolBatch.h"
 
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace corvane::PropertyListTool {
@@ -76,10 +75,10 @@ std::optional<QList<std::optional<QString>>> messagesByFile(const QString &stand
     return messages;
 }
 
-QList<PlistFileConversionResult> convertBatch(const QList<BatchItem> &items)
+QList<PlistFileConversionResult> convertBatch(const QString &tool, const QList<BatchItem> &items)
 {
-    const auto alone = [](const BatchItem &item) {
-        return resultOfLaunch(runTool(item.invocation.arguments), item.workingCopyURL, item.sourceURL,
+    const auto alone = [&tool](const BatchItem &item) {
+        return resultOfLaunch(runTool(tool, item.invocation.arguments), item.workingCopyURL, item.sourceURL,
                               item.invocation.convertedFilePath);
     };
     const auto succeeded = [](const BatchItem &item) -> PlistFileConversionResult {
@@ -106,15 +105,17 @@ QList<PlistFileConversionResult> convertBatch(const QList<BatchItem> &items)
     }
     arguments << shared.mid(kPathArgument);
 
-    const ToolExit exit = runTool(arguments);
+    // A launch that exits 0 converted every file: a tool exits 0 only when
+    // all of them succeeded.
+    const ToolExit exit = runTool(tool, arguments);
     if (exit.startFailure.isEmpty() && !exit.crashed && exit.exitCode == 0) {
         for (const BatchItem &item : items)
             results << succeeded(item);
         return results;
     }
 
-    // Which files the messages name; without a start, a crash or a message
-    // that can be told apart, every working copy is converted alone.
+    // Otherwise the files its messages name have failed; without a start, or
+    // a message that can be told apart, none is named.
     std::optional<QList<std::optional<QString>>> messages;
     if (exit.startFailure.isEmpty()) {
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -127,13 +128,12 @@ QList<PlistFileConversionResult> convertBatch(const QList<BatchItem> &items)
         const std::optional<QString> message = messages ? messages->at(i) : std::nullopt;
         if (message) {
             results << toolFailure(item.workingCopyURL, *message);
-        } else if (messages && !exit.crashed && QFileInfo::exists(item.invocation.convertedFilePath)) {
-            // Named by no message of a tool that ran to its end.
-            results << succeeded(item);
         } else {
-            // Never reached, or it crashed the tool: converted again, alone.
-            // (A working copy converted in place before a crash converts to
-            // the same bytes a second time.)
+            // Nothing shows that this file converted: a tool may stop at its
+            // first failure, and a working copy converted in place looks the
+            // same before as after. Converted again, alone, its own exit
+            // status decides (converting a converted copy again gives the
+            // same bytes).
             results << alone(item);
         }
     }

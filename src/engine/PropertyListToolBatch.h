@@ -2,10 +2,12 @@
 // The tool takes any number of files after its options, converts them one
 // after another, and begins each failing file's message on standard error
 // with that file's path; so one launch can stand for many, which saves a
-// process start per file. Every working copy still gets the result a launch
-// of its own would have given it: where the launch's outcome cannot be told
-// apart file by file (a crash, a message that names no file of the batch),
-// the working copies it leaves open are converted again, each alone.
+// process start per file. A file counts as converted only on evidence: the
+// launch's exit status 0 vouches for every file in it; after any other end,
+// the files its standard error names have failed, and every other file is
+// converted again alone, where its own exit status decides. (A replacement
+// tool may stop at its first failure, and a working copy converted in place
+// has the same name before and after, so its existence proves nothing.)
 #pragma once
 
 #include "engine/PropertyListTool.h"
@@ -30,9 +32,9 @@ struct BatchItem {
 // lines without the path.
 QStringList sharedArguments(const Invocation &invocation);
 
-// Converts the items (whose shared arguments are equal) and returns one
-// result per item, in their order.
-QList<PlistFileConversionResult> convertBatch(const QList<BatchItem> &items);
+// Converts the items (whose shared arguments are equal) with the tool at
+// `tool` and returns one result per item, in their order.
+QList<PlistFileConversionResult> convertBatch(const QString &tool, const QList<BatchItem> &items);
 
 // The tool's standard error split into one message per file, in file order
 // (nullopt for a file with none). `namesOfFile[i]` are the paths that may

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,21 +13,70 @@
 
 namespace corvane {
 
+namespace {
+
+std::function<void()> &betweenCheckAndOpen()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+QByteArray &descriptorDirectory()
+{
+    static QByteArray directory = QByteArrayLiteral("/proc/self/fd");
+    return directory;
+}
+
+constexpr int kReadingFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+void RegularFileForReading::setBetweenCheckAndOpenForTesting(std::function<void()> hook)
+{
+    betweenCheckAndOpen() = std::move(hook);
+}
+
+void RegularFileForReading::setDescriptorDirectoryForTesting(const QByteArray &directory)
+{
+    descriptorDirectory() = directory.isEmpty() ? QByteArrayLiteral("/proc/self/fd") : directory;
+}
+
 RegularFileForReading::RegularFileForReading(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat before {};
+    int pinned = -1;
+#if defined(O_PATH)
+    // The inode itself, not opened for anything: its kind can be checked
+    // without a device's open or a pipe's wait.
+    pinned = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    if (pinned < 0) {
+        _errorNumber = errno;
+        return;
+    }
+    if (::fstat(pinned, &before) != 0) {
+        _errorNumber = errno;
+        ::close(pinned);
+        return;
+    }
+#else
     if (::stat(name.constData(), &before) != 0) {
         _errorNumber = errno;
         return;
     }
-    if (refuseUnlessRegular(before))
-        return;
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        _errorNumber = errno;
+#endif
+    if (refuseUnlessRegular(before)) {
+        if (pinned >= 0)
+            ::close(pinned);
         return;
     }
+    if (betweenCheckAndOpen())
+        betweenCheckAndOpen()();
+    const int descriptor = openForReading(name, pinned);
+    if (pinned >= 0)
+        ::close(pinned);
+    if (descriptor < 0)
+        return;
     struct stat opened {};
     if (::fstat(descriptor, &opened) != 0) {
         _errorNumber = errno;
@@ -43,6 +94,26 @@ RegularFileForReading::RegularFileForReading(const QString &path)
         ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     _descriptor = descriptor;
     _status = opened;
+}
+
+int RegularFileForReading::openForReading(const QByteArray &name, int pinned)
+{
+    if (pinned >= 0) {
+        const QByteArray viaProc = descriptorDirectory() + '/' + QByteArray::number(pinned);
+        const int descriptor = ::open(viaProc.constData(), kReadingFlags);
+        if (descriptor >= 0)
+            return descriptor;
+        // ENOENT: no /proc here (the name of a removed file still opens
+        // through it). Anything else is the file's own answer.
+        if (errno != ENOENT || QFile::exists(QFile::decodeName(descriptorDirectory()))) {
+            _errorNumber = errno;
+            return -1;
+        }
+    }
+    const int descriptor = ::open(name.constData(), kReadingFlags);
+    if (descriptor < 0)
+        _errorNumber = errno;
+    return descriptor;
 }
 
 RegularFileForReading::~RegularFileForReading()

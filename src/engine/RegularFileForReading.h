@@ -1,16 +1,28 @@
 // Opening a file for reading without ever blocking on it or reading it
 // endlessly. A path can name a named pipe (opening it waits for a writer that
 // may never come), a device (/dev/zero never ends) or a folder; all of them
-// are refused here. The kind is checked with stat(2) before opening, so a
-// device is never opened, and again with fstat(2) on the descriptor that is
-// then read, so a file swapped for a pipe between the two checks is refused
-// too. The open itself does not wait (O_NONBLOCK), whatever the path names.
+// are refused here.
+//
+// On Linux with /proc, the path is first opened with O_PATH, which reaches
+// the inode without opening what it is (no device's open routine runs, no
+// pipe waits); its kind is checked on that descriptor, and the very inode
+// checked is then opened for reading through /proc/self/fd. So a device is
+// never opened, even when the path is swapped for one in between: the swap
+// changes the name, not the inode already held.
+//
+// Without O_PATH or without /proc (macOS, a chroot, a minimal container):
+// the kind is checked with stat(2), the path is opened with O_NONBLOCK and
+// checked again with fstat(2) before anything is read. Then a pipe is never
+// waited for and nothing but a regular file is ever read, but a device
+// swapped in between the two checks is opened (and closed unread).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace corvane {
 
@@ -36,8 +48,17 @@ public:
     // caller it is larger). False on a read error, with errorNumber() set.
     bool readAll(QByteArray *bytes, qint64 limit);
 
+    // Tests: `hook` runs after the kind is checked and before the file is
+    // opened for reading; `descriptorDirectory` stands for /proc/self/fd
+    // (a missing one acts as a system without /proc). Empty: none / the real one.
+    static void setBetweenCheckAndOpenForTesting(std::function<void()> hook);
+    static void setDescriptorDirectoryForTesting(const QByteArray &descriptorDirectory);
+
 private:
     bool refuseUnlessRegular(const struct stat &status);
+    // Opens `name` for reading (or, with `pinned` >= 0, the inode it holds,
+    // through /proc); -1 with _errorNumber set on failure.
+    int openForReading(const QByteArray &name, int pinned);
 
     int _descriptor = -1;
     int _errorNumber = 0;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -42,6 +43,20 @@ for file in "$@"; do
 done
 echo "some output nobody reads"
 exit $status
+)SH";
+
+// A replacement tool that stops at its first bad file: it converts files in
+// place (to the text "converted", through a rename, as a careful tool does)
+// until one contains FAIL, names that one on standard error and exits 1,
+// leaving every later file as it was. Each launch logs its command line.
+const char kStoppingTool[] = R"SH(#!/bin/sh
+line=$(printf '%s|' "$@"); printf '%s\n' "$line" >> "$FAKE_TOOL_LOG"
+shift 2
+for file in "$@"; do
+  if grep -q FAIL "$file"; then echo "$file: stopped here" >&2; exit 1; fi
+  printf converted > "$file.new" && mv "$file.new" "$file"
+done
+exit 0
 )SH";
 
 struct Status {
@@ -119,6 +134,36 @@ class TestConversionRun : public QObject {
         QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         lines.sort();
         return lines;
+    }
+
+    QString writeTool(const QString &name, const char *script)
+    {
+        const QString tool = _dir.filePath(name);
+        QFile file(tool);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(tool));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return tool;
+    }
+
+    // Starts a run straight from its input (one thread, so launches are
+    // shared predictably) and waits for its completion.
+    Recorder runDirectly(ConversionRunInput input)
+    {
+        Recorder recorder;
+        ConversionRun::start(
+            std::move(input), [&recorder](const QString &text, double value) { recorder.statuses << Status{text, value}; },
+            [&recorder](const std::optional<QList<PlistFileConversionSuccess>> &s,
+                        const QList<PlistFileConversionFailure> &f) {
+                ++recorder.completions;
+                recorder.completed = true;
+                recorder.successes = s;
+                recorder.failures = f;
+            });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(recorder.completed, 60000); }();
+        return recorder;
     }
 
     static QStringList names(const QList<QUrl> &urls)
@@ -273,6 +318,128 @@ private slots:
                                 [&](const QString &line) { return line.contains(crashes.first()) && line.count(temp) > 1; }));
         }
         job.cleanUp();
+    }
+
+    // A launch that ends non-zero vouches for none of its files: those its
+    // message names have failed, every other one converts again alone. With
+    // a tool that stops at its first bad file, the files after it (never
+    // touched) and before it (converted, but unproven) all get launches of
+    // their own; none counts as converted with its bytes unconverted. The
+    // replacement tool comes from CORVANE_PLUTIL and gets the usual command
+    // line; it is resolved when the run starts, so a change after that is
+    // not seen by the run's workers.
+    void onlyEvidenceCountsAFileConverted()
+    {
+        const QString stopping = writeTool("stopping-tool", kStoppingTool);
+        PropertyListTool::setToolPathOverride(QString());
+        qputenv(PropertyListTool::kPathEnvironmentVariable, QFile::encodeName(stopping));
+        const auto restore = qScopeGuard([this] {
+            qunsetenv(PropertyListTool::kPathEnvironmentVariable);
+            PropertyListTool::setToolPathOverride(_dir.filePath("fake-plutil"));
+        });
+
+        // One thread and 16 files: launches of 4 files each. Files 1, 3 and 6
+        // are bad: launches [0 1 2 3] and [4 5 6 7] stop early; [8..11] and
+        // [12..15] end with status 0.
+        const QSet<int> bad{1, 3, 6};
+        const QTemporaryDir temp(_jobs + "/evidence-XXXXXX");
+        ConversionRunInput input;
+        input.temporaryDestinationDirectory = QUrl::fromLocalFile(temp.path());
+        input.preferredFileExtensionForXMLExport = "plist";
+        input.workerThreads = 1;
+        for (int i = 0; i < 16; ++i) {
+            const QString name = QString("ev%1").arg(i, 2, 10, QChar('0'));
+            input.sourceURLs << write("evidence/" + name + ".plist", bad.contains(i) ? "FAIL" : "original bytes");
+            input.exportFilenames << name;
+            input.exportFormats << PlistFormatTypeBinary;
+        }
+        Recorder recorder;
+        ConversionRun::start(
+            input, [&recorder](const QString &text, double value) { recorder.statuses << Status{text, value}; },
+            [&recorder](const std::optional<QList<PlistFileConversionSuccess>> &s,
+                        const QList<PlistFileConversionFailure> &f) {
+                recorder.completed = true;
+                recorder.successes = s;
+                recorder.failures = f;
+            });
+        // Resolved at the start: the workers never look again.
+        PropertyListTool::setToolPathOverride(_dir.filePath("no-such-tool"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.completed, 60000);
+
+        QStringList failed;
+        for (const PlistFileConversionFailure &failure : recorder.failures) {
+            failed << QFileInfo(failure.urlThatFailed().toLocalFile()).fileName();
+            QCOMPARE(failure.failureError().localizedDescription(),
+                     failure.urlThatFailed().toLocalFile() + ": stopped here");
+        }
+        QCOMPARE(failed, (QStringList{"ev01.plist", "ev03.plist", "ev06.plist"}));
+        QVERIFY(recorder.successes);
+        QCOMPARE(recorder.successes->size(), 13);
+        for (const PlistFileConversionSuccess &success : *recorder.successes) {
+            QFile converted(success.urlThatSucceeded().toLocalFile());
+            QVERIFY(converted.open(QIODevice::ReadOnly));
+            QCOMPARE(converted.readAll(), QByteArray("converted"));
+        }
+
+        // The shared launches, then one launch alone for each file of a
+        // launch that stopped, except those its message named.
+        const QString dir = temp.path() + "/";
+        const auto launch = [&](std::initializer_list<int> files) {
+            QString line = "-convert|binary1|";
+            for (const int i : files)
+                line += dir + QString("ev%1.plist|").arg(i, 2, 10, QChar('0'));
+            return line;
+        };
+        QStringList expected{launch({0, 1, 2, 3}), launch({4, 5, 6, 7}), launch({8, 9, 10, 11}),
+                             launch({12, 13, 14, 15}), launch({0}),  launch({2}), launch({3}),
+                             launch({4}),  launch({5}), launch({7})};
+        expected.sort();
+        QCOMPARE(toolCommandLines(), expected);
+    }
+
+    // Out of memory on a worker (the copy of one file, the shared launch of
+    // another) fails that file with a message and nothing else: the run
+    // completes, the other files of the launch convert alone.
+    void outOfMemoryOnAWorkerFailsThatFileOnly()
+    {
+        const QTemporaryDir temp(_jobs + "/oom-XXXXXX");
+        ConversionRunInput input;
+        input.temporaryDestinationDirectory = QUrl::fromLocalFile(temp.path());
+        input.preferredFileExtensionForXMLExport = "plist";
+        input.workerThreads = 1;
+        for (int i = 0; i < 8; ++i) {
+            input.sourceURLs << write(QString("oom/f%1.plist").arg(i));
+            input.exportFilenames << QString("f%1").arg(i);
+            input.exportFormats << PlistFormatTypeBinary;
+        }
+        const QUrl failsCopying = input.sourceURLs.at(1);
+        const QUrl failsConverting = input.sourceURLs.at(4);
+        ConversionRun::setAllocationFailureForTesting([&](ConversionRun::WorkStage stage, const QUrl &source) {
+            return (stage == ConversionRun::WorkStage::Copying && source == failsCopying)
+                || (stage == ConversionRun::WorkStage::Converting && source == failsConverting);
+        });
+        const auto reset = qScopeGuard([] { ConversionRun::setAllocationFailureForTesting({}); });
+        const Recorder recorder = runDirectly(input);
+
+        QCOMPARE(recorder.failures.size(), 2);
+        QCOMPARE(recorder.failures[0].urlThatFailed(), failsCopying);
+        QCOMPARE(recorder.failures[0].failureError().localizedDescription(),
+                 QString::fromUtf8("There is not enough memory to read “f1.plist”."));
+        QCOMPARE(QFileInfo(recorder.failures[1].urlThatFailed().toLocalFile()).fileName(), QString("f4.plist"));
+        QCOMPARE(recorder.failures[1].failureError().localizedDescription(),
+                 QString::fromUtf8("There is not enough memory to read “f4.plist”."));
+        QVERIFY(recorder.successes);
+        QStringList converted;
+        for (const PlistFileConversionSuccess &success : *recorder.successes)
+            converted << QFileInfo(success.sourceURLMappedToSucceededURL().toLocalFile()).fileName();
+        QCOMPARE(converted, (QStringList{"f0.plist", "f2.plist", "f3.plist", "f5.plist", "f6.plist", "f7.plist"}));
+        // Seven copies on one thread share launches two by two: f4's launch
+        // (with f3) never started, and f3 was launched alone.
+        const QStringList launches = toolCommandLines();
+        QVERIFY(std::none_of(launches.cbegin(), launches.cend(),
+                             [](const QString &line) { return line.contains("/f4.plist"); }));
+        QVERIFY(launches.contains("-convert|binary1|" + temp.path() + "/f3.plist|"));
+        QVERIFY(launches.contains("-convert|binary1|" + temp.path() + "/f5.plist|" + temp.path() + "/f6.plist|"));
     }
 
     void xmlExtensionArgument()

@@ -4,14 +4,17 @@
 // fails the test instead of hanging it.
 #include "engine/FileTransfers.h"
 #include "engine/PlistConversionInfoObject.h"
+#include "engine/RegularFileForReading.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -137,6 +140,59 @@ private slots:
         QFile copied(copy);
         QVERIFY(copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), expected);
+    }
+
+    // The path is swapped for a device (a link to /dev/zero renamed over it)
+    // after its kind was checked and before it is opened. With /proc, the
+    // inode that was checked is the one opened: the original file, whose
+    // bytes are read. Without /proc the path is opened again by name: the
+    // device is then refused by fstat before anything is read.
+    void aDeviceSwappedInIsNeverRead_data()
+    {
+        QTest::addColumn<bool>("withProc");
+        QTest::newRow("through /proc/self/fd") << true;
+        QTest::newRow("no /proc") << false;
+    }
+    void aDeviceSwappedInIsNeverRead()
+    {
+        QFETCH(bool, withProc);
+#if !defined(O_PATH)
+        QSKIP("no O_PATH on this system");
+#endif
+        if (withProc && !QFileInfo::exists("/proc/self/fd"))
+            QSKIP("no /proc here");
+        const QString path = _dir.filePath(withProc ? "swapped-proc.plist" : "swapped-noproc.plist");
+        const QString device = path + ".device";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("original");
+        }
+        QVERIFY(QFile::link("/dev/zero", device));
+        bool swapped = false;
+        RegularFileForReading::setBetweenCheckAndOpenForTesting([&] {
+            swapped = ::rename(QFile::encodeName(device).constData(), QFile::encodeName(path).constData()) == 0;
+        });
+        if (!withProc)
+            RegularFileForReading::setDescriptorDirectoryForTesting(QFile::encodeName(_dir.filePath("no-proc/fd")));
+        const auto reset = qScopeGuard([] {
+            RegularFileForReading::setBetweenCheckAndOpenForTesting({});
+            RegularFileForReading::setDescriptorDirectoryForTesting({});
+        });
+
+        RegularFileForReading file(path);
+        QVERIFY(swapped);
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QString("/dev/zero"));
+        if (withProc) {
+            QVERIFY(file.isOpen());
+            QByteArray bytes;
+            QVERIFY(file.readAll(&bytes, 1 << 20));
+            QCOMPARE(bytes, QByteArray("original"));
+        } else {
+            QVERIFY(!file.isOpen());
+            QVERIFY(file.isNotRegularFile());
+            QVERIFY(S_ISCHR(file.status().st_mode));
+        }
     }
 };
 
