@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QMutex>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringDecoder>
 
 namespace corvane::PropertyListTool {
@@ -25,6 +24,18 @@ QString platformToolPath()
     // Installed side by side with the programs that launch it.
     const QString directory = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     return QDir(directory).filePath(QStringLiteral("corvane-plutil"));
+#endif
+}
+
+// Only the tool that ships with the application understands its private
+// option; any other, even one called corvane-plutil, gets the plain command line.
+bool isCorvanePlutil(const QString &program)
+{
+#if defined(Q_OS_MACOS)
+    Q_UNUSED(program);
+    return false;
+#else
+    return program == platformToolPath();
 #endif
 }
 
@@ -96,15 +107,14 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
 
 ToolExit runTool(const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kNoFlushEnvironmentVariable), QStringLiteral("1"));
-
     const QString program = toolPath();
+    QStringList launched = arguments;
+    if (isCorvanePlutil(program))
+        launched.prepend(QString::fromLatin1(kRunWorkingCopiesOption));
     QProcess tool;
-    tool.setProcessEnvironment(environment);
     // QProcess reads both pipes while it waits, so a chatty tool never
     // blocks on a full pipe.
-    tool.start(program, arguments, QIODevice::ReadOnly);
+    tool.start(program, launched, QIODevice::ReadOnly);
     ToolExit exit;
     if (!tool.waitForStarted(-1)) {
         exit.startFailure = tool.errorString();
