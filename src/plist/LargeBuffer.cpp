@@ -39,6 +39,8 @@ void releasePages([[maybe_unused]] void *p, [[maybe_unused]] std::size_t bytes) 
 void *allocateLarge(std::size_t bytes) {
     void *p = nullptr;
     if (bytes >= kHugePageWorthIt) {
+        // Rounded up past the largest size, it would wrap to a small block.
+        if (bytes > static_cast<std::size_t>(-1) - (kHugePage - 1)) throw std::bad_alloc();
         // aligned_alloc wants a size that is a multiple of the alignment.
         const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
         p = std::aligned_alloc(kHugePage, rounded);
