@@ -146,6 +146,45 @@ private slots:
         if (verb.first() == "-insert") QVERIFY(oracleRead(small).contains(R"("added":true)"));
         QCOMPARE(QFileInfo(big).size(), qint64(large.size()));  // untouched
     }
+
+    // XML and JSON convert to binary in an address space of a small multiple
+    // of the input (what they use): nothing is reserved for the worst case a
+    // text of that size could hold. (With the reservations, this XML needed
+    // six times its size, this JSON nine times.)
+    void largeTextConvertsInAnAddressSpaceNearItsSize_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("times");  // the input's size
+        QTest::newRow("XML") << "xml1" << 3;
+        QTest::newRow("JSON") << "json" << 6;
+    }
+    void largeTextConvertsInAnAddressSpaceNearItsSize() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's shadow memory exceeds any address-space limit");
+#endif
+        QFETCH(QString, from);
+        QFETCH(int, times);
+        QTemporaryDir work(dir_.filePath("XXXXXX"));
+        // 30 MB of XML: records of a few short, mostly distinct values.
+        QByteArray xml = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array>\n";
+        for (int i = 0; i < 160000; ++i)
+            xml += "<dict><key>name</key><string>record " + QByteArray::number(i) +
+                   "</string><key>size</key><integer>" + QByteArray::number(i * 7) +
+                   "</integer><key>ratio</key><real>" + QByteArray::number(i / 3.0) +
+                   "</real><key>tags</key><array><string>a" + QByteArray::number(i % 97) +
+                   "</string><true/></array></dict>\n";
+        xml += "</array>\n</plist>\n";
+        const QString source = work.filePath("large.plist");
+        writeAll(source, xml);
+        if (from == "json") QCOMPARE(runPlutil({"-convert", "json", source}).exitCode, 0);  // in place
+        const qint64 size = QFileInfo(source).size();
+        QVERIFY(size > (qint64(8) << 20));
+
+        const QString limit = QString::number(times * size / 1024 + 16384);  // KiB, with 16 MiB for the program
+        const ToolRun run = runThrough("ulimit -v " + limit + " && exec \"$@\"",
+                                       {"-convert", "binary1", "-o", work.filePath("out.plist"), source});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(oracleRead(work.filePath("out.plist")).startsWith(R"(binary [{"name":"record 0","ratio":0)"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlutilConstrained)
