@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QMutex>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringDecoder>
 
 namespace corvane::PropertyListTool {
@@ -17,7 +16,7 @@ namespace {
 QMutex overrideMutex;
 QString toolPathOverride;
 
-QString platformToolPath()
+QString platformToolPathUncached()
 {
 #if defined(Q_OS_MACOS)
     return QStringLiteral("/usr/bin/plutil");
@@ -28,10 +27,33 @@ QString platformToolPath()
 #endif
 }
 
+// Worked out on the first call, which a run makes on the thread that starts
+// it (see toolPath()), so worker threads never ask the application object.
+QString platformToolPath()
+{
+    if (!QCoreApplication::instance())
+        return platformToolPathUncached();
+    static const QString path = platformToolPathUncached();
+    return path;
+}
+
+// Only the tool that ships with the application understands its private
+// option; any other, even one called corvane-plutil, gets the plain command line.
+bool isCorvanePlutil(const QString &program)
+{
+#if defined(Q_OS_MACOS)
+    Q_UNUSED(program);
+    return false;
+#else
+    return program == platformToolPath();
+#endif
+}
+
 }  // namespace
 
 QString toolPath()
 {
+    const QString builtIn = platformToolPath();
     {
         const QMutexLocker lock(&overrideMutex);
         if (!toolPathOverride.isEmpty())
@@ -40,7 +62,7 @@ QString toolPath()
     const QString fromEnvironment = qEnvironmentVariable(kPathEnvironmentVariable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    return platformToolPath();
+    return builtIn;
 }
 
 void setToolPathOverride(const QString &path)
@@ -96,14 +118,13 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
 
 ToolExit runTool(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kNoFlushEnvironmentVariable), QStringLiteral("1"));
-
+    QStringList launched = arguments;
+    if (isCorvanePlutil(program))
+        launched.prepend(QString::fromLatin1(kRunWorkingCopiesOption));
     QProcess tool;
-    tool.setProcessEnvironment(environment);
     // QProcess reads both pipes while it waits, so a chatty tool never
     // blocks on a full pipe.
-    tool.start(program, arguments, QIODevice::ReadOnly);
+    tool.start(program, launched, QIODevice::ReadOnly);
     ToolExit exit;
     exit.program = program;
     if (!tool.waitForStarted(-1)) {

@@ -29,11 +29,15 @@ QString toolPath();
 // override. Takes precedence over the environment variable.
 void setToolPathOverride(const QString &path);
 
-// Set (to 1) for every tool a run launches: the files it rewrites are working
-// copies in the run's private folder, which hold nothing of the user's until
-// the run hands them over, so corvane-plutil need not flush them to the disk
-// before replacing them. (corvane-plutil's Commands.cpp reads it.)
-inline constexpr char kNoFlushEnvironmentVariable[] = "CORVANE_PLUTIL_NO_FSYNC";
+// corvane-plutil's private option, which a run passes first on every command
+// line when the tool is the corvane-plutil beside the application (never to
+// a tool named by the environment variable or the override, which get the
+// plain command line): the files it rewrites are working copies in the
+// run's private folder, which hold nothing of the user's until the run hands
+// them over, so they need no flush to the disk before they are replaced.
+// corvane-plutil checks each file's folder itself (its RunFolder.h) and
+// names the same option (its CommandLine.h).
+inline constexpr char kRunWorkingCopiesOption[] = "--run-working-copies";
 
 // How one launch of the tool ended.
 struct ToolExit {

@@ -25,14 +25,10 @@ constexpr std::uint64_t kMost32 = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
-InternedJsonTape::InternedJsonTape(std::string_view text, Interning interning)
+InternedJsonTape::InternedJsonTape(std::string_view, Interning interning)
     : interning_(interning == Interning::EqualScalarsOnce) {
-    // Reserved, not touched: pages never written cost nothing, and growing
-    // past a reservation would copy everything written so far.
-    entries_.reserve(text.size() / 8 + 16);
-    containers_.reserve(text.size() / 64 + 16);
-    scalars_.reserve(text.size() / 8 + 16);
-    strings_.reserve(text.size());
+    // Nothing is reserved from the text's size: the arrays grow as it is
+    // read (GrowingArray), so memory follows what the text holds.
     open_.reserve(64);
     if (interning_) {
         tableBits_ = kFirstTableBits;
@@ -99,8 +95,8 @@ void InternedJsonTape::endObjectOrUid() {
     const std::uint64_t value = indexOf(entries_[last]);
     if (scalarKind(value) != ScalarKind::Integer || scalarBits(value) > kMost32) return;  // negative: above 2^63 as bits
     const std::uint64_t uid = scalarBits(value);
-    entries_.resize(closing.entry);
-    containers_.resize(closing.container);
+    entries_.truncate(closing.entry);
+    containers_.truncate(closing.container);
     addBits(ScalarKind::Uid, uid);
 }
 
@@ -176,7 +172,7 @@ std::uint64_t InternedJsonTape::append(ScalarKind kind, std::uint64_t bits, std:
     const std::uint64_t scalar = scalars_.size();
     if (scalar >= kMost32 - 1) throw std::bad_alloc();
     scalars_.push_back({bits, static_cast<std::uint32_t>(text.size()), kind});
-    strings_.append(text);
+    strings_.append(text.data(), text.size());
     return scalar;
 }
 

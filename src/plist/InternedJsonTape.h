@@ -46,10 +46,10 @@ public:
 
     // Entries: the kind in the low two bits; above them a container's index
     // in containers(), or a key's or scalar's number.
-    const LargeVector<std::uint64_t> &entries() const { return entries_; }
+    const GrowingArray<std::uint64_t> &entries() const { return entries_; }
     static EntryKind kindOf(std::uint64_t entry) { return static_cast<EntryKind>(entry & 3); }
     static std::uint64_t indexOf(std::uint64_t entry) { return entry >> 2; }
-    const LargeVector<Container> &containers() const { return containers_; }
+    const GrowingArray<Container> &containers() const { return containers_; }
 
     std::size_t scalarCount() const { return scalars_.size(); }
     ScalarKind scalarKind(std::uint64_t scalar) const { return scalars_[scalar].kind; }
@@ -59,7 +59,7 @@ public:
     // A String's text or Data's bytes.
     std::string_view scalarString(std::uint64_t scalar) const {
         const Scalar &entry = scalars_[scalar];
-        return std::string_view(strings_).substr(entry.bits, entry.size);
+        return std::string_view(strings_.data() + entry.bits, entry.size);
     }
 
     // Frees what only reading needed.
@@ -159,10 +159,10 @@ private:
     std::uint64_t append(ScalarKind kind, std::uint64_t bits, std::string_view text);
 
     const bool interning_;
-    // In huge pages from the start (HugePageAllocator): these are filled
-    // from their first byte, tens of megabytes for a large text.
-    LargeVector<std::uint64_t> entries_;
-    LargeVector<Container> containers_;
+    // Tens of megabytes for a large text, grown as read (GrowingArray: in
+    // huge pages once large, moved without copying).
+    GrowingArray<std::uint64_t> entries_;
+    GrowingArray<Container> containers_;
     std::vector<Open> open_;
     // The distinct scalars, by number.
     // (One array, not one per field: comparing a scalar reads one cache
@@ -172,8 +172,8 @@ private:
         std::uint32_t size;  // a string's bytes
         ScalarKind kind;
     };
-    LargeVector<Scalar> scalars_;
-    LargeString strings_;
+    GrowingArray<Scalar> scalars_;
+    GrowingArray<char> strings_;
     // Open addressing over the scalars' hash tags and numbers (0: empty);
     // empty without interning.
     // (In huge pages once large: a table of megabytes is touched all over

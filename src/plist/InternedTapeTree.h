@@ -134,7 +134,7 @@ private:
     }
 
     const InternedJsonTape &tape_;
-    const LargeVector<std::uint64_t> &entries_;
+    const GrowingArray<std::uint64_t> &entries_;
     std::deque<Level> levels_;  // one per depth; a deque keeps them in place as it grows
 };
 

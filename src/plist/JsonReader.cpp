@@ -92,7 +92,7 @@ private:
     }
 
     const JsonTape &tape_;
-    const LargeVector<JsonTape::Entry> &entries_;
+    const GrowingArray<JsonTape::Entry> &entries_;
     std::size_t next_ = 0;
 };
 

@@ -7,10 +7,8 @@
 namespace corvane::plist {
 
 JsonTape::JsonTape(std::string_view text) : text_(text) {
-    // Records of short keys and values take about 10 bytes of text a value;
-    // growing past the reservation would copy the whole tape. Pages of it
-    // that are never written cost nothing.
-    entries_.reserve(text.size() / 8 + 16);
+    // Nothing is reserved from the text's size: entries_ grows as the text
+    // is read (GrowingArray), so memory follows what the text holds.
     open_.reserve(64);
 }
 

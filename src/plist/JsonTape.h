@@ -59,7 +59,7 @@ public:
     // as places in it, so it must outlive the tape.
     explicit JsonTape(std::string_view text);
 
-    const LargeVector<Entry> &entries() const { return entries_; }
+    const GrowingArray<Entry> &entries() const { return entries_; }
     // The value of a Key or String entry.
     std::string_view string(const Entry &entry) const {
         const std::size_t size = static_cast<std::size_t>(entry.tag_ >> Entry::kSizeShift);
@@ -112,7 +112,7 @@ private:
 
     std::string_view text_;
     std::string strings_;  // strings that had escapes, decoded
-    LargeVector<Entry> entries_;  // in huge pages from the start
+    GrowingArray<Entry> entries_;  // grown as read, in huge pages once large
     std::vector<Open> open_;
 };
 

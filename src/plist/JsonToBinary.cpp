@@ -292,8 +292,8 @@ private:
     }
 
     const Tape &tape_;
-    const LargeVector<std::uint64_t> &entries_;
-    const LargeVector<Tape::Container> &containers_;
+    const GrowingArray<std::uint64_t> &entries_;
+    const GrowingArray<Tape::Container> &containers_;
     // Sized by the file, in huge pages when large (LargeBuffer.h).
     LargeArray<std::uint32_t> scalarObject_;     // per distinct scalar: its object number
     LargeArray<std::uint32_t> containerObject_;  // per container: its object number

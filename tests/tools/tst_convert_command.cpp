@@ -291,6 +291,64 @@ private slots:
         QVERIFY(leftoverJobDirectories().isEmpty());
     }
 
+    // A tool named by CORVANE_PLUTIL gets the plain command line, never the
+    // private option of the corvane-plutil beside corvane-convert, even when it is
+    // a copy of that very program; that one gets the option first.
+    void onlyTheToolBesideGetsThePrivateOption_data()
+    {
+        QTest::addColumn<bool>("replacement");
+        QTest::newRow("a replacement tool") << true;
+        QTest::newRow("the tool beside") << false;
+    }
+    void onlyTheToolBesideGetsThePrivateOption()
+    {
+        QFETCH(bool, replacement);
+        const QString tag = QTest::currentDataTag();
+        const QString input = write(tag + "/in.plist", xmlPlist("plain"));
+        const QString recorded = _dir.filePath(tag + "/arguments");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.insert("RECORDED", recorded);
+        environment.remove("CORVANE_PLUTIL");
+        QString program = QStringLiteral(CORVANE_BIN_DIR "/corvane-convert");
+        if (replacement) {
+            const QString tool = write(tag + "/tool.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RECORDED\"\n"
+                                                         "exec \"$REAL_TOOL\" \"$@\"\n");
+            QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            environment.insert("CORVANE_PLUTIL", tool);
+            environment.insert("REAL_TOOL", CORVANE_BIN_DIR "/corvane-plutil");
+        } else {
+            // corvane-convert beside a recording stand-in named corvane-plutil.
+            const QString folder = _dir.filePath(tag + "/bin");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(program, folder + "/corvane-convert"));
+            QVERIFY(QFile::setPermissions(folder + "/corvane-convert",
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            const QString tool = write(tag + "/bin/corvane-plutil", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RECORDED\"\n"
+                                                                    "exec \"$REAL_TOOL\" \"$@\"\n");
+            QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            environment.insert("REAL_TOOL", CORVANE_BIN_DIR "/corvane-plutil");
+            program = folder + "/corvane-convert";
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {"--to", "binary1", "--out", _dir.filePath(tag + "/out"), input});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QFile arguments(recorded);
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(arguments.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty(), "the tool was not launched");
+        if (replacement) {
+            QCOMPARE(lines.first(), "-convert");
+            QVERIFY(!lines.contains("--run-working-copies"));
+        } else {
+            QCOMPARE(lines.first(), "--run-working-copies");
+            QCOMPARE(lines.at(1), "-convert");
+        }
+        QVERIFY(plistlibReads(_dir.filePath(tag + "/out/in.plist")).contains("plain"));
+    }
+
     // Interrupted mid-run (here while the tool converts, which never ends),
     // corvane-convert removes its temporary folder and dies of the signal.
     void aSignalMidRunRemovesTheTemporaryFolder_data()

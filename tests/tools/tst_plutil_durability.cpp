@@ -3,13 +3,16 @@
 // contents already flushed to the disk, and never rewritten in place; a new
 // file appears whole by a link of the written file to its name, not flushed
 // (a crash can lose it, but nothing that was there before); and a conversion
-// run's working copies are replaced without a flush. A CSV conversion's result, written into the
-// run's private folder, is not flushed either.
+// run's working copies, in its private folder and named by the run's private
+// option, are replaced without a flush. Neither an inherited environment nor
+// the option alone drops the flush of a user's file. A conversion run's
+// results, written into the run's private folder, are not flushed either.
 #include "PlutilProcess.h"
 
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -40,60 +43,103 @@ private slots:
     }
 
     // "@" is the input file (in.plist, always there), "@old" a file that
-    // exists before the run, "@new" one that does not; `target` is the file
-    // written. events: what happens to the target, in order ("fsync" for a
-    // flush of any file, "rename" for a rename onto the target, "link" for a
-    // written file linked to the target's name).
+    // exists before the run, "@new" one that does not, "@link" a symbolic
+    // link beside the input to a user's file elsewhere; `target` is the file
+    // written. folder: where the input is ("user": an ordinary folder; "run":
+    // one made as a run makes its private folder; "open run": the same open
+    // to others). option: the run's private option is passed; variable: the
+    // environment holds the former no-flush switch. events: what happens to
+    // the target, in order ("fsync" for a flush of any file, "rename" for a
+    // rename onto the target, "link" for a written file linked to the
+    // target's name).
     void writes_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("workingCopy");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("variable");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("events");
         const QStringList flushedThenRenamed{"fsync", "rename"};
         const QStringList renamedOnly{"rename"};
         const QStringList linkedOnly{"link"};
-        QTest::newRow("in place") << QStringList{"-convert", "binary1", "@"} << false << "@" << flushedThenRenamed;
+        QTest::newRow("in place") << QStringList{"-convert", "binary1", "@"} << "user" << false << false << "@"
+                                  << flushedThenRenamed;
         QTest::newRow("-o over an existing file")
-            << QStringList{"-convert", "json", "-o", "@old", "@"} << false << "@old" << flushedThenRenamed;
-        QTest::newRow("edit in place") << QStringList{"-insert", "n", "-integer", "1", "@"} << false << "@"
-                                       << flushedThenRenamed;
+            << QStringList{"-convert", "json", "-o", "@old", "@"} << "user" << false << false << "@old"
+            << flushedThenRenamed;
+        QTest::newRow("edit in place") << QStringList{"-insert", "n", "-integer", "1", "@"} << "user" << false
+                                       << false << "@" << flushedThenRenamed;
         QTest::newRow("-e over an existing file")
-            << QStringList{"-convert", "json", "-e", "old", "@"} << false << "@old" << flushedThenRenamed;
-        QTest::newRow("-o to a new file") << QStringList{"-convert", "xml1", "-o", "@new", "@"} << false << "@new"
-                                          << linkedOnly;
-        QTest::newRow("-e beside, new") << QStringList{"-convert", "json", "-e", "new", "@"} << false << "@new"
-                                        << linkedOnly;
+            << QStringList{"-convert", "json", "-e", "old", "@"} << "user" << false << false << "@old"
+            << flushedThenRenamed;
+        QTest::newRow("-o to a new file") << QStringList{"-convert", "xml1", "-o", "@new", "@"} << "user" << false
+                                          << false << "@new" << linkedOnly;
+        QTest::newRow("-e beside, new") << QStringList{"-convert", "json", "-e", "new", "@"} << "user" << false
+                                        << false << "@new" << linkedOnly;
         QTest::newRow("a run's working copy in place")
-            << QStringList{"-convert", "binary1", "@"} << true << "@" << renamedOnly;
+            << QStringList{"-convert", "binary1", "@"} << "run" << true << false << "@" << renamedOnly;
+        QTest::newRow("a run's working copy, -e over an existing file")
+            << QStringList{"-convert", "json", "-e", "old", "@"} << "run" << true << false << "@old" << renamedOnly;
+        // The switch a user's shell may have inherited is no switch at all.
+        QTest::newRow("inherited variable, a user's file in place")
+            << QStringList{"-convert", "binary1", "@"} << "user" << false << true << "@" << flushedThenRenamed;
+        QTest::newRow("inherited variable, a run's working copy without the option")
+            << QStringList{"-convert", "binary1", "@"} << "run" << false << true << "@" << flushedThenRenamed;
+        // The option holds only where the tool finds a run's private folder.
+        QTest::newRow("option, a user's file")
+            << QStringList{"-convert", "binary1", "@"} << "user" << true << true << "@" << flushedThenRenamed;
+        QTest::newRow("option, a run folder others can enter")
+            << QStringList{"-convert", "binary1", "@"} << "open run" << true << false << "@" << flushedThenRenamed;
+        QTest::newRow("option, a link in a run folder to a user's file")
+            << QStringList{"-convert", "json", "-o", "@link", "@"} << "run" << true << false << "@link"
+            << flushedThenRenamed;
     }
 
     void writes() {
         QFETCH(QStringList, args);
-        QFETCH(bool, workingCopy);
+        QFETCH(QString, folder);
+        QFETCH(bool, option);
+        QFETCH(bool, variable);
         QFETCH(QString, target);
         QFETCH(QStringList, events);
 
-        QTemporaryDir work(dir_.filePath("XXXXXX"));
+        QTemporaryDir parent(dir_.filePath("XXXXXX"));
+        QDir work(parent.path());
+        if (folder != "user") {
+            // As a run makes its folder: a UUID in capitals, mode 0700.
+            const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            QVERIFY(work.mkdir(name));
+            QVERIFY(work.cd(name));
+            QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            if (folder == "open run") permissions |= QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(work.path(), permissions));
+        }
         const QString in = work.filePath("in.plist");
         writeAll(in, kPlist);
         // "-e old" names in.old, so that file exists, as does old.json.
         writeAll(work.filePath("in.old"), "old bytes");
         writeAll(work.filePath("old.json"), "old bytes");
+        const QString usersFile = parent.filePath("users.json");
+        writeAll(usersFile, "old bytes");
+        QVERIFY(QFile::link(usersFile, work.filePath("link.json")));
         const auto expand = [&](const QString &placeholder) {
             if (placeholder == "@") return in;
             if (placeholder == "@old") return work.filePath(args.contains("-e") ? "in.old" : "old.json");
             if (placeholder == "@new") return work.filePath(args.contains("-e") ? "in.new" : "new.json");
+            if (placeholder == "@link") return work.filePath("link.json");
             return placeholder;
         };
         QStringList expanded;
+        if (option) expanded << "--run-working-copies";
         for (const QString &arg : args) expanded << expand(arg);
-        const QString targetPath = expand(target);
+        // A link's file is written where the link leads.
+        const QString targetPath = target == "@link" ? usersFile : expand(target);
 
-        const QString log = work.filePath("strace.log");
+        const QString log = parent.filePath("strace.log");
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("CORVANE_PLUTIL_NO_FSYNC");
-        if (workingCopy) environment.insert("CORVANE_PLUTIL_NO_FSYNC", "1");
+        if (variable) environment.insert("CORVANE_PLUTIL_NO_FSYNC", "1");
         // A sanitizer build's leak checker cannot run under ptrace.
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
         process.setProcessEnvironment(environment);
@@ -117,33 +163,47 @@ private slots:
         }
         QCOMPARE(seen, events);
         // Nothing left beside: neither a temporary nor a replaced file's old bytes.
-        const QStringList left = QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList left = work.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : left) QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QCOMPARE(oracleRead(targetPath).left(6), QString(args.contains("binary1") ? "binary" : args.contains("json") ? "json {" : "xml {\""));
     }
 
-    // corvane-convert turns a CSV file into each format without one flush:
-    // the result is made in the run's folder and then moved into --out.
-    void csvConversionFlushesNothing_data() {
+    // corvane-convert converts a property list or a CSV file into each
+    // format without one flush: the result is made in the run's folder (a
+    // property list by the corvane-plutil beside it, told by the run's
+    // private option that it converts working copies) and then moved into
+    // --out.
+    void aRunFlushesNothing_data() {
+        QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("resultName");
-        QTest::newRow("binary") << "binary1" << "table.plist";
-        QTest::newRow("XML") << "xml1" << "table.plist";
-        QTest::newRow("JSON") << "json" << "table.json";
+        QTest::newRow("CSV to binary") << "table.csv" << "binary1" << "table.plist";
+        QTest::newRow("CSV to XML") << "table.csv" << "xml1" << "table.plist";
+        QTest::newRow("CSV to JSON") << "table.csv" << "json" << "table.json";
+        QTest::newRow("property list to binary") << "table.plist" << "binary1" << "table.plist";
+        QTest::newRow("property list to XML") << "table.plist" << "xml1" << "table.plist";
+        QTest::newRow("property list to JSON") << "table.plist" << "json" << "table.json";
     }
-    void csvConversionFlushesNothing() {
+    void aRunFlushesNothing() {
+        QFETCH(QString, input);
         QFETCH(QString, format);
         QFETCH(QString, resultName);
         QTemporaryDir work(dir_.filePath("XXXXXX"));
         writeAll(work.filePath("table.csv"), "name,size\nGröße,1\n\"a, b\",2\n");
+        writeAll(work.filePath("table.plist"),
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+                 "<dict><key>name</key><string>Größe</string><key>size</key><string>1</string></dict>\n"
+                 "<dict><key>name</key><string>a, b</string><key>size</key><string>2</string></dict>\n"
+                 "</array>\n</plist>\n");
         const QString log = work.filePath("strace.log");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        environment.remove("CORVANE_PLUTIL");  // the tool beside corvane-convert
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(strace_, {"-f", "-qq", "-e", "trace=fsync,fdatasync,sync_file_range,syncfs", "-o", log,
+        process.start(strace_, {"-f", "-qq", "-e", "signal=none", "-e", "trace=fsync,fdatasync,sync_file_range,syncfs", "-o", log,
                                 QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), "--to", format, "--out",
-                                work.filePath("out"), work.filePath("table.csv")});
+                                work.filePath("out"), work.filePath(input)});
         QVERIFY(process.waitForFinished(60000));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
         QFile trace(log);

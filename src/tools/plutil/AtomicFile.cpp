@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,6 +38,20 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// A hidden name for a temporary beside `name`: "." + name + suffix, with
+// `name` cut short (at a character's start) when the whole would pass the
+// longest name the folder's file system takes.
+std::string temporaryName(const std::string &folder, const std::string &name, const std::string &suffix) {
+    long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    const std::size_t room = static_cast<std::size_t>(longest) > suffix.size() + 2
+                                 ? static_cast<std::size_t>(longest) - suffix.size() - 1
+                                 : 1;
+    std::size_t keep = std::min(name.size(), room);
+    while (keep > 1 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + suffix;
 }
 
 mode_t currentUmask() {
@@ -86,11 +101,21 @@ public:
     int fd() const { return fd_; }
 
     // Returns false with errno set when the system or file system offers no
-    // unnamed temporaries.
+    // unnamed temporaries, or when one could not be given a name later (it
+    // is named through /proc, which chroots and small containers lack):
+    // decided before anything is written, so the contents are made once.
     bool openUnnamed([[maybe_unused]] const std::string &folder, [[maybe_unused]] mode_t mode) {
 #ifdef O_TMPFILE
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        return fd_ >= 0;
+        if (fd_ < 0) return false;
+        struct stat opened {}, named {};
+        if (::fstat(fd_, &opened) == 0 && ::stat(selfPath().c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev)
+            return true;
+        ::close(fd_);
+        fd_ = -1;
+        errno = ENOENT;
+        return false;
 #else
         errno = EOPNOTSUPP;
         return false;
@@ -98,7 +123,7 @@ public:
     }
 
     bool openNamed(const std::string &folder, const std::string &name) {
-        std::string pattern = folder + "/." + name + ".XXXXXX";
+        std::string pattern = folder + "/" + temporaryName(folder, name, ".XXXXXX");
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) return false;
         name_ = std::move(pattern);
@@ -109,11 +134,11 @@ public:
     // can be renamed over it.
     bool linkInto(const std::string &folder, const std::string &name) {
         if (!name_.empty()) return true;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = selfPath();
         for (int attempt = 0; attempt < 100; ++attempt) {
             static const pid_t process = ::getpid();
-            std::string candidate = folder + "/." + name + "." + std::to_string(process) + "." +
-                                    std::to_string(attempt);
+            std::string candidate =
+                folder + "/" + temporaryName(folder, name, "." + std::to_string(process) + "." + std::to_string(attempt));
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 name_ = std::move(candidate);
                 return true;
@@ -127,8 +152,7 @@ public:
     // the file appears whole or not at all, with no rename. False with errno
     // EEXIST when something has taken the name since it was looked at.
     bool linkAs(const std::string &path) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return ::linkat(AT_FDCWD, selfPath().c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
     bool isUnnamed() const { return name_.empty(); }
 
@@ -163,31 +187,28 @@ public:
     }
 
 private:
+    // The open file as a path, through which an unnamed one gets a name.
+    std::string selfPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
     int fd_ = -1;
     std::string name_;
 };
 
-// One attempt; `unnamedUnavailable` tells the caller to retry with a named
-// temporary.
 std::optional<std::string> writeThrough(const Target &target, const ContentProducer &produce, TemporaryFile kind,
-                                        Flush flush, bool &unnamedUnavailable) {
+                                        Flush flush) {
     const std::string folder = folderOf(target.path);
     const std::string name = nameOf(target.path);
     Temporary temporary;
     // A new file is made with the usual permissions (0666 less the umask)
     // from the start; a replacement takes the old file's once written.
-    const bool unnamed = kind == TemporaryFile::Unnamed;
-    if (unnamed) {
-        if (!temporary.openUnnamed(folder, target.exists ? 0600 : 0666)) {
-            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-                unnamedUnavailable = true;
-                return std::nullopt;
-            }
+    bool unnamed = kind == TemporaryFile::Unnamed;
+    if (unnamed && !temporary.openUnnamed(folder, target.exists ? 0600 : 0666)) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return reason("cannot create a temporary file beside it", errno);
-        }
-    } else if (!temporary.openNamed(folder, name)) {
-        return reason("cannot create a temporary file beside it", errno);
+        unnamed = false;
     }
+    if (!unnamed && !temporary.openNamed(folder, name))
+        return reason("cannot create a temporary file beside it", errno);
     int writeError = 0;
     const bool produced = produce([&](std::string_view piece) {
         if (writeAll(temporary.fd(), piece)) return true;
@@ -218,15 +239,7 @@ std::optional<std::string> writeThrough(const Target &target, const ContentProdu
     // bytes or the new, never an empty file whose blocks were not yet written.
     if (target.exists && flush == Flush::BeforeReplacing && ::fsync(temporary.fd()) != 0)
         return reason("cannot write", errno);
-    if (!temporary.linkInto(folder, name)) {
-        // Without /proc an unnamed file cannot be given a name; start again
-        // with a named one.
-        if (errno == ENOENT || errno == EOPNOTSUPP) {
-            unnamedUnavailable = true;
-            return std::nullopt;
-        }
-        return reason("cannot create a temporary file beside it", errno);
-    }
+    if (!temporary.linkInto(folder, name)) return reason("cannot create a temporary file beside it", errno);
     if (!temporary.close()) return reason("cannot write", errno);
     // A file nobody needs flushed need not be written out by the rename either.
     const bool replaced = target.exists && flush == Flush::Never ? temporary.swapWith(target.path)
@@ -241,10 +254,7 @@ std::optional<std::string> writeFileAtomically(const std::string &path, const Co
                                                TemporaryFile temporary, Flush flush) {
     Target target;
     if (auto refused = resolveTarget(path, target)) return refused;
-    bool unnamedUnavailable = false;
-    auto failure = writeThrough(target, produce, temporary, flush, unnamedUnavailable);
-    if (unnamedUnavailable) return writeThrough(target, produce, TemporaryFile::Named, flush, unnamedUnavailable);
-    return failure;
+    return writeThrough(target, produce, temporary, flush);
 }
 
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,

@@ -8,9 +8,11 @@
 // or the new, never an empty file whose blocks were not yet written. A new
 // file is not flushed: a crash can lose it, but nothing that was there
 // before, and its source is still there to convert again. Where the system allows, the temporary
-// has no name until it is complete (Linux O_TMPFILE), so not even a kill
-// leaves it behind; elsewhere it is a hidden ".NAME.XXXXXX" beside the
-// target, removed on every failure this process sees.
+// has no name until it is complete (Linux O_TMPFILE, named through /proc),
+// so not even a kill leaves it behind; elsewhere (and without /proc) it is a
+// hidden ".NAME.XXXXXX" beside the target, removed on every failure this
+// process sees. A temporary's name fits the file system however long the
+// target's is: NAME is cut short where it must be.
 #pragma once
 
 #include <functional>
@@ -46,8 +48,8 @@ using ContentProducer = std::function<bool(const std::function<bool(std::string_
 // The same for contents made piece by piece, so that a large file never has
 // to be in memory whole. When `produce` gives up on its own the target is
 // untouched and the answer is an empty message (the producer knows why).
-// `produce` may be called a second time, from the start, when the system
-// turns out to offer no unnamed temporaries.
+// `produce` is called once: the kind of temporary is settled before it runs,
+// since a producer may release its input as it goes.
 std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
                                                TemporaryFile temporary = TemporaryFile::Unnamed,
                                                Flush flush = Flush::BeforeReplacing);

@@ -188,6 +188,8 @@ private:
             line_.noNewline = true;
         } else if (arg == "-append") {
             line_.append = true;
+        } else if (arg == kRunWorkingCopiesOption) {
+            line_.runWorkingCopies = true;
         } else if (arg == "-json-fallback") {
             line_.jsonFallback = true;
         } else if (arg == "-o") {

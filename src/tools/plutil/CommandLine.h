@@ -39,7 +39,16 @@ struct CommandLine {
     std::optional<std::string> outputPath;  // -o PATH ("-" is standard output)
     std::optional<std::string> extension;   // -e EXT
     std::vector<std::string> files;
+
+    // kRunWorkingCopiesOption: the files are a conversion run's working
+    // copies, replaced without a flush to the disk (each one only where
+    // RunFolder.h finds it in a run's private folder).
+    bool runWorkingCopies = false;
 };
+
+// Not for people, and not in -help: only a conversion run passes it, and
+// only to corvane-plutil (the engine's PropertyListTool names it too).
+inline constexpr char kRunWorkingCopiesOption[] = "--run-working-copies";
 
 struct CommandLineError {
     std::string message;

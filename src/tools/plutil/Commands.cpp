@@ -6,6 +6,7 @@
 #include "InputFile.h"
 #include "OutputPath.h"
 #include "ReadablePrint.h"
+#include "RunFolder.h"
 #include "plist/Codec.h"
 #include "plist/KeyPath.h"
 #include "plist/LargeBuffer.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -37,23 +39,6 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::string displayName(const std::string &file) { return file == "-" ? "<stdin>" : file; }
-
-// A conversion run sets this for the working copies it has the tool convert
-// in its private folder: they are nobody's data until the run hands them
-// over, so flushing them to the disk would protect nothing. (The engine's
-// PropertyListTool names the same variable.)
-Flush flushPolicy() {
-    const char *noFlush = std::getenv("CORVANE_PLUTIL_NO_FSYNC");
-    return noFlush && *noFlush ? Flush::Never : Flush::BeforeReplacing;
-}
-
-std::optional<std::string> writeResult(const std::string &path, const ContentProducer &produce) {
-    return writeFileAtomically(path, produce, TemporaryFile::Unnamed, flushPolicy());
-}
-
-std::optional<std::string> writeResult(const std::string &path, std::string_view bytes) {
-    return writeFileAtomically(path, bytes, TemporaryFile::Unnamed, flushPolicy());
-}
 
 // One file's work. Each step reports its own failure and answers false.
 class FileCommand {
@@ -83,6 +68,19 @@ public:
     }
 
 private:
+    // A conversion run's working copies are nobody's data until the run
+    // hands them over, so flushing them would protect nothing; every other
+    // file is flushed before it is replaced, whatever the environment says.
+    Flush flushFor(const std::string &destination) const {
+        return line_.runWorkingCopies && isRunWorkingCopy(destination) ? Flush::Never : Flush::BeforeReplacing;
+    }
+    std::optional<std::string> writeResult(const std::string &path, const ContentProducer &produce) const {
+        return writeFileAtomically(path, produce, TemporaryFile::Unnamed, flushFor(path));
+    }
+    std::optional<std::string> writeResult(const std::string &path, std::string_view bytes) const {
+        return writeFileAtomically(path, bytes, TemporaryFile::Unnamed, flushFor(path));
+    }
+
     bool fail(const std::string &where, const std::string &message) const {
         const std::string text = where + ": " + message + "\n";
         writeAll(STDERR_FILENO, text);
@@ -261,8 +259,16 @@ private:
 int runCommands(const CommandLine &line) {
     if (line.verb == Verb::Help) return writeAll(STDOUT_FILENO, kUsageText) ? 0 : 1;
     bool everyFileSucceeded = true;
-    for (const std::string &file : line.files)
-        if (!FileCommand(line, file).run()) everyFileSucceeded = false;
+    for (const std::string &file : line.files) {
+        // A file too large for the memory at hand fails alone; by the time
+        // it is reported, its memory is free again for the next file.
+        try {
+            if (!FileCommand(line, file).run()) everyFileSucceeded = false;
+        } catch (const std::bad_alloc &) {
+            writeAll(STDERR_FILENO, displayName(file) + ": not enough memory to read the file\n");
+            everyFileSucceeded = false;
+        }
+    }
     return everyFileSucceeded ? 0 : 1;
 }
 
