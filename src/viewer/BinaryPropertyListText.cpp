@@ -25,22 +25,24 @@ PlainTextDocumentReader::Result failure(const QString &description, const QStrin
 
 bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bplist"); }
 
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName) {
-    std::string xml;
+PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
+                                          qint64 maximumTextSize) {
+    QByteArray xml;
     bool tooLarge = false;
     const std::optional<plist::Error> error = plist::convertBinaryToText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), plist::Format::Xml, {},
         [&](std::string_view chunk) {
-            if (qsizetype(xml.size() + chunk.size()) > maximumTextSize) {
+            if (qint64(xml.size()) + qint64(chunk.size()) > maximumTextSize) {
                 tooLarge = true;
                 return false;
             }
-            xml.append(chunk);
+            xml.append(chunk.data(), qsizetype(chunk.size()));
             return true;
         });
     if (tooLarge) {
         return failure(tr("The binary property list “%1” is too large to show as XML.").arg(displayName),
-                       tr("Its XML text would be over %1 MB.").arg(maximumTextSize / (1024 * 1024)));
+                       tr("Its XML text would need more than the %1 MB of memory available.")
+                           .arg((maximumTextSize + (1 << 20) - 1) >> 20));
     }
     if (error) {
         return failure(tr("The binary property list “%1” can’t be shown because it is damaged.").arg(displayName),
@@ -48,7 +50,9 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
     }
     PlainTextDocumentReader::Result result;
     result.succeeded = true;
-    result.text = QString::fromUtf8(xml);
+    xml.squeeze();
+    result.lines = PlainTextDocumentReader::indexLines(xml);
+    result.text = std::move(xml);
     result.encoding = PlainTextDocumentReader::Encoding::UTF8;
     result.isBinaryPropertyListShownAsXML = true;
     return result;

@@ -1,10 +1,11 @@
 #include "PlistPlainTextViewerWindow.h"
 
+#include "LargeTextView.h"
+
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QSlider>
@@ -15,18 +16,16 @@ namespace corvane {
 
 PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
-      _textView(new QPlainTextEdit(this)),
+      _textView(new LargeTextView(this)),
       _activityIndicator(new QProgressBar(this)),
       _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
     _textView->setObjectName(QStringLiteral("textView"));
-    _textView->setReadOnly(true);
-    _textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _textView->setAccessibleName(tr("File contents"));
     // Property lists are indented structures; a fixed-pitch font keeps them readable.
     _textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    _textView->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // An empty range makes the bar an indefinite busy indicator.
     _activityIndicator->setObjectName(QStringLiteral("activityIndicator"));

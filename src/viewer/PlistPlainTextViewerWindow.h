@@ -3,11 +3,12 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 
 namespace corvane {
+
+class LargeTextView;
 
 // The viewer's window: a read-only text view, an activity indicator and a
 // font-size slider. It only lays out its controls and reports its first
@@ -22,7 +23,7 @@ public:
 
     explicit PlistPlainTextViewerWindow(QWidget *parent = nullptr);
 
-    QPlainTextEdit *textView() const { return _textView; }
+    LargeTextView *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
     // A line above the text, shown only when the text is a binary property list's XML.
@@ -39,7 +40,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QPlainTextEdit *_textView;
+    LargeTextView *_textView;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
     QLabel *_binaryPropertyListNotice;
