@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
@@ -70,6 +71,10 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
+
+    // Escape closes a viewer, as it closes other read-only windows.
+    auto *closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 void PlistPlainTextViewerWindow::showEvent(QShowEvent *event) {

@@ -301,6 +301,20 @@ private slots:
         QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
     }
 
+    void escapeClosesTheWindow() {
+        const QString path = writeFile(_dir, QStringLiteral("Escaped.plist"), "<plist/>");
+        RecordingDelegate delegate;
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        controller.setDelegate(&delegate);
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        controller.textView()->setFocus();
+        QTest::keyClick(controller.textView(), Qt::Key_Escape);
+        QVERIFY(!controller.window()->isVisible());
+        QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
+    }
+
 private:
     QTemporaryDir _dir;
 };
