@@ -1,14 +1,16 @@
 // Loads files in viewer windows in process and prints, per file, as JSON:
 //   first_screen_ms  from showWindow() to the first paint of the file's text,
 //   longest_gap_ms   the longest time between two turns of the event loop
-//                    from showWindow() to that paint (a zero-time timer runs
-//                    on every turn), what a user feels as a frozen window,
+//                    from the start of the load (the window has appeared) to
+//                    that paint (a zero-time timer runs on every turn), what
+//                    a user feels as a frozen window,
 //   font_change_ms   setting another font size and painting again,
 //   end_ms           Ctrl+End and painting again,
 //   peak_rss_mb      the process's VmHWM after the load (one file per run).
 //
 //   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_load FILE     (under Xvfb)
 #include "viewer/LargeTextView.h"
+#include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
 #include <QApplication>
@@ -67,8 +69,14 @@ int main(int argc, char **argv) {
         loaded = ok;
         app.exit(ok ? 0 : 1);
     });
+    // The load starts once the window has appeared; the window's own first
+    // show is not part of it.
+    QObject::connect(controller.window(), &PlistPlainTextViewerWindow::didAppear, [&] {
+        lastTurn = clock.nsecsElapsed();
+        longestGap = 0;
+        turns.start();
+    });
     clock.start();
-    turns.start();
     controller.showWindow();
     if (app.exec() != 0 || !loaded)
         return 1;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <string>
 
 namespace corvane::BinaryPropertyListText {
@@ -28,6 +29,10 @@ bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bp
 PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
                                           qint64 maximumTextSize) {
     QByteArray xml;
+    // XML runs to about three times the binary's size. Room for four, never
+    // touched beyond what is written, takes no memory until used and spares
+    // the copies of growing (a growing buffer briefly holds old and new).
+    xml.reserve(qsizetype(std::min<qint64>(maximumTextSize, qint64(bytes.size()) * 4)));
     bool tooLarge = false;
     const std::optional<plist::Error> error = plist::convertBinaryToText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), plist::Format::Xml, {},
