@@ -325,6 +325,13 @@ void LargeTextView::ensureCaretVisible() {
     }
 }
 
+void LargeTextView::goToLine(qsizetype line) {
+    const qsizetype row = _lines.firstRowOfLine(std::clamp<qsizetype>(line - 1, 0, _lines.lineCount() - 1));
+    scrollToRow(row - visibleRowCount() / 3);
+    _preferredX = -1;
+    setCaret({row, 0});
+}
+
 void LargeTextView::scrollToRow(qsizetype row) { verticalScrollBar()->setValue(int(std::max<qsizetype>(row, 0))); }
 
 LargeTextView::Position LargeTextView::_movedHorizontally(Position from, bool forward, bool byWord) const {

@@ -60,6 +60,9 @@ public:
     // The selection's text, decoded on the calling thread.
     QString selectedText() const;
     void ensureCaretVisible();
+    // Moves the caret to the start of a line (counted from 1, as shown) and
+    // shows it a third of the way down the view.
+    void goToLine(qsizetype line);
     // Puts a row at the top of the view (as far as the text allows).
     void scrollToRow(qsizetype row);
     qsizetype firstVisibleRow() const;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
@@ -75,6 +76,19 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     // Escape closes a viewer, as it closes other read-only windows.
     auto *closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    auto *goToLineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(goToLineShortcut, &QShortcut::activated, this, &PlistPlainTextViewerWindow::goToLineAction);
+}
+
+void PlistPlainTextViewerWindow::goToLineAction() {
+    const LineIndex &lines = _textView->lines();
+    bool accepted = false;
+    const qsizetype current = lines.lineOfRow(_textView->caret().row) + 1;
+    const int line = QInputDialog::getInt(this, tr("Go to Line"), tr("Line (1 to %1):").arg(lines.lineCount()),
+                                          int(current), 1, int(std::min<qsizetype>(lines.lineCount(), INT_MAX)), 1,
+                                          &accepted);
+    if (accepted)
+        _textView->goToLine(line);
 }
 
 void PlistPlainTextViewerWindow::showEvent(QShowEvent *event) {

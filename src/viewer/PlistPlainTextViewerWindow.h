@@ -29,6 +29,9 @@ public:
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
 
+    // Asks for a line number (Ctrl+L) and moves the caret there.
+    void goToLineAction();
+
 signals:
     // Emitted once, after the first show has been processed, so that work
     // started from it never delays the window's appearance.

@@ -129,6 +129,20 @@ private slots:
         QVERIFY(view.caret().row >= view.firstVisibleRow());
     }
 
+    // Lines are counted as the user sees them: a long line cut into rows is one line.
+    void goToLineCountsLinesNotRows() {
+        QByteArray text = "one\n" + QByteArray(20000, 'x') + "\nthree\n";
+        LargeTextView view;
+        show(view, text);
+        view.goToLine(3);
+        QCOMPARE(view.rowText(view.caret().row), QStringLiteral("three"));
+        QCOMPARE(view.caret().column, 0);
+        view.goToLine(2);
+        QCOMPARE(view.caret().row, 1);
+        view.goToLine(1000);
+        QCOMPARE(view.caret().row, view.rowCount() - 1);
+    }
+
     void screenReadersGetTheTextAndTheCaret() {
         LargeTextView view;
         view.setAccessibleName(QStringLiteral("File contents"));
