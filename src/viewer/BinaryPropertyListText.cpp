@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <string>
 
 namespace corvane::BinaryPropertyListText {
@@ -21,25 +22,28 @@ PlainTextDocumentReader::Result failure(const QString &description, const QStrin
 
 bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bplist"); }
 
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName) {
-    std::string xml;
+PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
+                                          qint64 maximumTextSize) {
+    QByteArray xml;
+    // XML runs to about three times the binary's size. Room for four, never
+    // touched beyond what is written, takes no memory until used and spares
+    // the copies of growing (a growing buffer briefly holds old and new).
+    xml.reserve(qsizetype(std::min<qint64>(maximumTextSize, qint64(bytes.size()) * 4)));
     bool tooLarge = false;
     const std::optional<plist::Error> error = plist::convertBinaryToText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), plist::Format::Xml, {},
         [&](std::string_view chunk) {
-            if (qsizetype(xml.size() + chunk.size()) > maximumTextSize) {
+            if (qint64(xml.size()) + qint64(chunk.size()) > maximumTextSize) {
                 tooLarge = true;
                 return false;
             }
-            xml.append(chunk);
+            xml.append(chunk.data(), qsizetype(chunk.size()));
             return true;
         });
     if (tooLarge) {
-        return failure(QCoreApplication::translate("BinaryPropertyListText",
-                                                   "The binary property list “%1” is too large to show as XML.")
-                           .arg(displayName),
-                       QCoreApplication::translate("BinaryPropertyListText", "Its XML text would be over %1 MB.")
-                           .arg(maximumTextSize / (1024 * 1024)));
+        return failure(QCoreApplication::translate("BinaryPropertyListText", "The binary property list “%1” is too large to show as XML.").arg(displayName),
+                       QCoreApplication::translate("BinaryPropertyListText", "Its XML text would need more than the %1 MB of memory available.")
+                           .arg((maximumTextSize + (1 << 20) - 1) >> 20));
     }
     if (error) {
         return failure(QCoreApplication::translate("BinaryPropertyListText",
@@ -49,7 +53,9 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
     }
     PlainTextDocumentReader::Result result;
     result.succeeded = true;
-    result.text = QString::fromUtf8(xml);
+    xml.squeeze();
+    result.lines = PlainTextDocumentReader::indexLines(xml);
+    result.text = std::move(xml);
     result.encoding = PlainTextDocumentReader::Encoding::UTF8;
     result.isBinaryPropertyListShownAsXML = true;
     return result;

@@ -12,17 +12,16 @@ namespace corvane {
 // file keeps the plain-text rule of PlainTextDocumentReader.
 namespace BinaryPropertyListText {
 
-// The XML text shown for one binary property list is cut off at this size: a small
-// file whose objects refer to one another many times can stand for an enormous text.
-inline constexpr qsizetype maximumTextSize = qsizetype(256) * 1024 * 1024;
-
 // Whether the bytes are a binary property list, by their header (as the codec
 // tells the formats apart).
 bool isBinaryPropertyList(const QByteArray &bytes);
 
 // The property list's XML text, marked as shown as XML; or, for a damaged file,
-// a failure whose reason is the codec's message.
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName);
+// a failure whose reason is the codec's message. A small file whose objects
+// refer to one another many times can stand for an enormous text: past
+// maximumTextSize bytes (what the memory can hold) it is refused as too large.
+PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
+                                          qint64 maximumTextSize);
 
 } // namespace BinaryPropertyListText
 

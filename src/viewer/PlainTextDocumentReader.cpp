@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace corvane {
@@ -28,13 +29,16 @@ Result failure(const QString &description, const QString &reason) {
     return result;
 }
 
-Result success(QString text, Encoding encoding) {
+Result success(QByteArray text, Encoding encoding) {
     Result result;
     result.succeeded = true;
+    result.lines = indexLines(text);
     result.text = std::move(text);
     result.encoding = encoding;
     return result;
 }
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
 
 Result binaryFileFailure(const QString &displayName) {
     return failure(Messages::tr("The file “%1” can’t be shown because it isn’t a text file.").arg(displayName),
@@ -54,7 +58,16 @@ bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> pr
 
 } // namespace
 
-Result decode(const QByteArray &bytes, const QString &displayName) {
+LineIndex indexLines(const QByteArray &text) {
+    // In chunks, as a reader that streams would feed it.
+    constexpr qsizetype chunkSize = qsizetype(1) << 20;
+    LineIndex lines;
+    for (qsizetype start = 0; start < text.size(); start += chunkSize)
+        lines.append(QByteArrayView(text).sliced(start, std::min(chunkSize, text.size() - start)));
+    return lines;
+}
+
+Result decode(QByteArray bytes, const QString &displayName) {
     const bool utf16LE = startsWith(bytes, {0xFF, 0xFE});
     const bool utf16BE = startsWith(bytes, {0xFE, 0xFF});
     if (utf16LE || utf16BE) {
@@ -65,27 +78,28 @@ Result decode(const QByteArray &bytes, const QString &displayName) {
         QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
         if (text.contains(QChar(0)))
             return binaryFileFailure(displayName);
-        return success(std::move(text),
-                       utf16LE ? Encoding::UTF16LittleEndian : Encoding::UTF16BigEndian);
+        bytes = QByteArray();
+        return success(text.toUtf8(), utf16LE ? Encoding::UTF16LittleEndian : Encoding::UTF16BigEndian);
     }
 
     if (bytes.contains('\0'))
         return binaryFileFailure(displayName);
 
     const bool utf8Mark = startsWith(bytes, {0xEF, 0xBB, 0xBF});
-    const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Mark ? 3 : 0);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(body);
+    if (utf8Mark)
+        bytes.remove(0, 3);
     // A declared UTF-8 file stays UTF-8 even with a bad sequence (shown as a
     // replacement character); without the mark, bad UTF-8 means an 8-bit file.
-    if (!utf8.hasError() || utf8Mark)
-        return success(std::move(text), Encoding::UTF8);
-    return success(QString::fromLatin1(body), Encoding::Latin1);
+    if (utf8Mark || QByteArrayView(bytes).isValidUtf8())
+        return success(std::move(bytes), Encoding::UTF8);
+    QByteArray utf8 = QString::fromLatin1(bytes).toUtf8();
+    bytes = QByteArray();
+    return success(std::move(utf8), Encoding::Latin1);
 }
 
 // Out of memory (the read buffer, the decoded text), the file fails with a
 // message and the application goes on.
-Result readFileAtPath(const QString &path) try {
+Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
     const QFileInfo info(path);
     const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
     // A FIFO or device would block the load or never end: the kind is checked
@@ -103,25 +117,31 @@ Result readFileAtPath(const QString &path) try {
         return failure(Messages::tr("The file “%1” couldn’t be opened.").arg(displayName),
                        QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
-    if (file.status().st_size > maximumFileSize) {
+    const qint64 fileSize = qint64(file.status().st_size);
+    const auto tooLarge = [&](qint64 needed) {
         return failure(Messages::tr("The file “%1” is too large to show.").arg(displayName),
-                       Messages::tr("It holds %1 MB; the viewer shows files of up to %2 MB.")
-                           .arg(qint64(file.status().st_size) / (1024 * 1024))
-                           .arg(maximumFileSize / (1024 * 1024)));
-    }
-    // Read at most one byte beyond the limit: the file may have grown since the stat.
+                       Messages::tr("Showing it needs about %1 MB of memory, and %2 MB are available.")
+                           .arg(megabytes(needed), megabytes(memoryAvailable)));
+    };
+    if (memoryAvailable >= 0 && fileSize * memoryPerFileByte > memoryAvailable)
+        return tooLarge(fileSize * memoryPerFileByte);
+    // The file may have grown since the stat: what the memory cannot hold is not read.
+    const qint64 readLimit = memoryAvailable >= 0 ? memoryAvailable / memoryPerFileByte
+                                                  : std::numeric_limits<qsizetype>::max() - 1;
     QByteArray bytes;
-    if (!file.readAll(&bytes, maximumFileSize)) {
+    if (!file.readAll(&bytes, readLimit)) {
         return failure(Messages::tr("The file “%1” couldn’t be read.").arg(displayName),
                        QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
-    if (bytes.size() > maximumFileSize) {
-        return failure(Messages::tr("The file “%1” is too large to show.").arg(displayName),
-                       Messages::tr("The viewer shows files of up to %1 MB.").arg(maximumFileSize / (1024 * 1024)));
+    if (bytes.size() > readLimit)
+        return tooLarge(bytes.size() * memoryPerFileByte);
+    if (BinaryPropertyListText::isBinaryPropertyList(bytes)) {
+        // The XML may grow to what is left once the binary list is held.
+        const qint64 textLimit = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) / memoryPerFileByte
+                                                      : std::numeric_limits<qsizetype>::max() - 1;
+        return BinaryPropertyListText::readAsXML(bytes, displayName, textLimit);
     }
-    if (BinaryPropertyListText::isBinaryPropertyList(bytes))
-        return BinaryPropertyListText::readAsXML(bytes, displayName);
-    return decode(bytes, displayName);
+    return decode(std::move(bytes), displayName);
 } catch (const std::bad_alloc &) {
     const QString name = QFileInfo(path).fileName();
     return failure(Messages::tr("There is not enough memory to read “%1”.").arg(name.isEmpty() ? path : name),

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "LineIndex.h"
+#include "MemoryBudget.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace corvane {
@@ -19,15 +23,18 @@ namespace corvane {
 // list is the one binary file shown: as its XML (BinaryPropertyListText).
 namespace PlainTextDocumentReader {
 
-// The largest file the viewer loads. A text view holding more is unusable,
-// and reading it whole would only exhaust memory.
-inline constexpr qint64 maximumFileSize = qint64(256) * 1024 * 1024;
+// The memory a file's text takes in the viewer, for every byte of the file:
+// the text itself, held once as UTF-8, and room for its line index and for a
+// conversion from another encoding.
+inline constexpr qint64 memoryPerFileByte = 2;
 
 enum class Encoding { None, UTF8, UTF16LittleEndian, UTF16BigEndian, Latin1 };
 
 struct Result {
     bool succeeded = false;
-    QString text;
+    // The text as UTF-8, whatever the file's encoding, and where its lines start.
+    QByteArray text;
+    LineIndex lines;
     Encoding encoding = Encoding::None;
     // The file is a binary property list and the text is its XML, made for showing.
     bool isBinaryPropertyListShownAsXML = false;
@@ -36,11 +43,16 @@ struct Result {
     QString errorReason;
 };
 
-// Reads and decodes the file at a local path. Safe to call on any thread.
-Result readFileAtPath(const QString &path);
+// Reads and decodes the file at a local path. Safe to call on any thread. A
+// file whose text would need more than the memory available (in bytes; -1
+// when unknown) is refused as too large, before it is read.
+Result readFileAtPath(const QString &path, qint64 memoryAvailable = MemoryBudget::availableBytes());
 
 // Decodes bytes by the rule above; the name only goes into error messages.
-Result decode(const QByteArray &bytes, const QString &displayName);
+Result decode(QByteArray bytes, const QString &displayName);
+
+// Indexes the lines of UTF-8 text, as the reader does after decoding.
+LineIndex indexLines(const QByteArray &text);
 
 } // namespace PlainTextDocumentReader
 

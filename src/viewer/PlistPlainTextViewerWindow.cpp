@@ -1,11 +1,14 @@
 #include "PlistPlainTextViewerWindow.h"
 
+#include "LargeTextView.h"
+
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
@@ -15,18 +18,16 @@ namespace corvane {
 
 PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
-      _textView(new QPlainTextEdit(this)),
+      _textView(new LargeTextView(this)),
       _activityIndicator(new QProgressBar(this)),
       _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
     _textView->setObjectName(QStringLiteral("textView"));
-    _textView->setReadOnly(true);
-    _textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _textView->setAccessibleName(tr("File contents"));
     // Property lists are indented structures; a fixed-pitch font keeps them readable.
     _textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    _textView->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // An empty range makes the bar an indefinite busy indicator.
     _activityIndicator->setObjectName(QStringLiteral("activityIndicator"));
@@ -71,6 +72,23 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
+
+    // Escape closes a viewer, as it closes other read-only windows.
+    auto *closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    auto *goToLineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(goToLineShortcut, &QShortcut::activated, this, &PlistPlainTextViewerWindow::goToLineAction);
+}
+
+void PlistPlainTextViewerWindow::goToLineAction() {
+    const LineIndex &lines = _textView->lines();
+    bool accepted = false;
+    const qsizetype current = lines.lineOfRow(_textView->caret().row) + 1;
+    const int line = QInputDialog::getInt(this, tr("Go to Line"), tr("Line (1 to %1):").arg(lines.lineCount()),
+                                          int(current), 1, int(std::min<qsizetype>(lines.lineCount(), INT_MAX)), 1,
+                                          &accepted);
+    if (accepted)
+        _textView->goToLine(line);
 }
 
 void PlistPlainTextViewerWindow::showEvent(QShowEvent *event) {

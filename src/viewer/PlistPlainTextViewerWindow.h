@@ -3,11 +3,12 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 
 namespace corvane {
+
+class LargeTextView;
 
 // The viewer's window: a read-only text view, an activity indicator and a
 // font-size slider. It only lays out its controls and reports its first
@@ -22,11 +23,14 @@ public:
 
     explicit PlistPlainTextViewerWindow(QWidget *parent = nullptr);
 
-    QPlainTextEdit *textView() const { return _textView; }
+    LargeTextView *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
+
+    // Asks for a line number (Ctrl+L) and moves the caret there.
+    void goToLineAction();
 
 signals:
     // Emitted once, after the first show has been processed, so that work
@@ -39,7 +43,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QPlainTextEdit *_textView;
+    LargeTextView *_textView;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
     QLabel *_binaryPropertyListNotice;

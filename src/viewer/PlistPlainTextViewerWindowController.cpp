@@ -1,5 +1,7 @@
 #include "PlistPlainTextViewerWindowController.h"
 
+#include "LargeTextView.h"
+#include "MemoryBudget.h"
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
@@ -9,7 +11,6 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSlider>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,7 +45,7 @@ PlistPlainTextViewerWindow *PlistPlainTextViewerWindowController::window() {
     return _window.get();
 }
 
-QPlainTextEdit *PlistPlainTextViewerWindowController::textView() { return window()->textView(); }
+LargeTextView *PlistPlainTextViewerWindowController::textView() { return window()->textView(); }
 QProgressBar *PlistPlainTextViewerWindowController::activityIndicator() { return window()->activityIndicator(); }
 QSlider *PlistPlainTextViewerWindowController::fontSizeSlider() { return window()->fontSizeSlider(); }
 
@@ -71,7 +72,7 @@ void PlistPlainTextViewerWindowController::showWindow() {
 }
 
 void PlistPlainTextViewerWindowController::fontSizeSliderAction(QSlider *sender) {
-    QPlainTextEdit *text = textView();
+    LargeTextView *text = textView();
     QFont font = text->font();
     if (font.family().isEmpty())
         return;
@@ -94,23 +95,26 @@ void PlistPlainTextViewerWindowController::_doLoadText() {
     }
     // The worker gets its own copy of the path; nothing else crosses threads.
     const QString path = _plistURL.toLocalFile();
+    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(MemoryBudget::availableBytes());
     auto *watcher = new QFutureWatcher<PlainTextDocumentReader::Result>(this);
     _loadWatcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        _finishLoad(watcher->result());
+        // Taken, not copied: the line index is held once.
+        _finishLoad(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run([path] { return PlainTextDocumentReader::readFileAtPath(path); }));
+    watcher->setFuture(QtConcurrent::run(
+        [path, memoryAvailable] { return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable); }));
 }
 
-void PlistPlainTextViewerWindowController::_finishLoad(const PlainTextDocumentReader::Result &result) {
+void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::Result result) {
     // The user closed the window while the file was loading: nobody is waiting for it.
     if (_windowClosed)
         return;
     if (result.succeeded) {
         activityIndicator()->setVisible(false);
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
-        textView()->setPlainText(result.text);
+        textView()->setText(std::move(result.text), std::move(result.lines));
         emit loadDidFinish(true);
         return;
     }

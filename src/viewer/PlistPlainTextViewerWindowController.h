@@ -7,14 +7,15 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
-class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 template <typename T> class QFutureWatcher;
 
 namespace corvane {
 
+class LargeTextView;
 class PlistPlainTextViewerWindow;
 class PlistPlainTextViewerWindowControllerDelegate;
 
@@ -40,7 +41,7 @@ public:
     PlistPlainTextViewerWindow *window();
     bool isWindowLoaded() const { return _window != nullptr; }
 
-    QPlainTextEdit *textView();
+    LargeTextView *textView();
     QProgressBar *activityIndicator();
     QSlider *fontSizeSlider();
 
@@ -50,6 +51,10 @@ public:
     // Applies the slider's value as the point size of the text view's font.
     void fontSizeSliderAction(QSlider *sender);
 
+    // The memory the load may take, in bytes; by default what the system has
+    // available when the load starts (MemoryBudget).
+    void setMemoryAvailableForLoading(qint64 bytes) { _memoryAvailableForLoading = bytes; }
+
 signals:
     // The load has ended: the text is shown, or the failure has been reported.
     void loadDidFinish(bool succeeded);
@@ -57,7 +62,7 @@ signals:
 private:
     void windowDidLoad();
     void _doLoadText();
-    void _finishLoad(const PlainTextDocumentReader::Result &result);
+    void _finishLoad(PlainTextDocumentReader::Result result);
     void _showErrorAlertWithMessage(const QString &message, const QString &informativeText);
     void _presentError(const QString &description, const QString &reason);
     void windowWillClose();
@@ -69,6 +74,7 @@ private:
     std::unique_ptr<PlistPlainTextViewerWindow> _window;
     bool _loadStarted = false;
     bool _windowClosed = false;
+    std::optional<qint64> _memoryAvailableForLoading;
     QPointer<QFutureWatcher<PlainTextDocumentReader::Result>> _loadWatcher;
 };
 

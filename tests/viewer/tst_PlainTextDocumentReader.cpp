@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(result.succeeded, succeeds);
         QCOMPARE(result.encoding, encoding);
         if (succeeds) {
-            QCOMPARE(result.text, text);
+            QCOMPARE(QString::fromUtf8(result.text), text);
             QVERIFY(result.errorDescription.isEmpty());
         } else {
             QVERIFY(result.text.isEmpty());
@@ -93,7 +93,8 @@ private slots:
         textFile.close();
         const auto text = PlainTextDocumentReader::readFileAtPath(textPath);
         QVERIFY(text.succeeded);
-        QCOMPARE(text.text, QString::fromUtf8(xml));
+        QCOMPARE(text.text, xml);
+        QCOMPARE(text.lines.lineCount(), 3);
 
         const auto missing = PlainTextDocumentReader::readFileAtPath(dir.filePath(QStringLiteral("Gone.plist")));
         QVERIFY(!missing.succeeded);
@@ -117,15 +118,17 @@ private slots:
         QVERIFY(!zeros.succeeded);
         QVERIFY(zeros.errorDescription.contains(QStringLiteral("isn’t a regular file")));
 
-        // Sparse, so the test costs no disk space.
+        // Sparse, so the test costs no disk space: far more than the memory
+        // available, so it is refused before it is read.
         const QString hugePath = dir.filePath(QStringLiteral("huge.plist"));
         QFile huge(hugePath);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(PlainTextDocumentReader::maximumFileSize + 1));
+        QVERIFY(huge.resize(qint64(1) << 42));
         huge.close();
         const auto tooLarge = PlainTextDocumentReader::readFileAtPath(hugePath);
         QVERIFY(!tooLarge.succeeded);
-        QVERIFY(tooLarge.errorDescription.contains(QStringLiteral("too large")));
+        QCOMPARE(tooLarge.errorDescription, QStringLiteral("The file “huge.plist” is too large to show."));
+        QVERIFY(tooLarge.errorReason.contains(QStringLiteral("MB are available")));
 
         QFile unreadable(dir.filePath(QStringLiteral("secret.plist")));
         QVERIFY(unreadable.open(QIODevice::WriteOnly));
@@ -152,7 +155,7 @@ private slots:
         const QString largePath = dir.filePath(QStringLiteral("large.plist"));
         QFile large(largePath);
         QVERIFY(large.open(QIODevice::WriteOnly));
-        QVERIFY(large.resize(PlainTextDocumentReader::maximumFileSize / 2));
+        QVERIFY(large.resize(qint64(128) << 20));
         large.close();
 
         QFile statm(QStringLiteral("/proc/self/statm"));
@@ -165,7 +168,9 @@ private slots:
         rlimit tight = saved;
         tight.rlim_cur = inUse + (rlim_t(32) << 20);
         QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
-        const auto result = PlainTextDocumentReader::readFileAtPath(largePath);
+        // The memory check goes by the system's memory, which a limit on the
+        // address space does not change: it is left out here.
+        const auto result = PlainTextDocumentReader::readFileAtPath(largePath, -1);
         QCOMPARE(::setrlimit(RLIMIT_AS, &saved), 0);
 
         QVERIFY(!result.succeeded);

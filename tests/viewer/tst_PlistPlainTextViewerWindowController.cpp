@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "LargeTextView.h"
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -219,6 +219,58 @@ private slots:
         QVERIFY(controller.textView()->toPlainText().isEmpty());
     }
 
+    // What the memory cannot hold is refused with a message that says so,
+    // before anything is loaded; the same file loads when the memory is there.
+    void aFileLargerThanTheMemoryAllowsIsRefusedAsTooLarge_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("memoryLimit");
+        QTest::addColumn<QString>("alertText");
+        QTest::addColumn<QString>("reasonPart");
+
+        QByteArray text("<plist><array>\n");
+        while (text.size() < 300 * 1024)
+            text += "\t<string>a line of text</string>\n";
+        text += "</array></plist>\n";
+        QTest::newRow("text") << QStringLiteral("Big.plist") << text << qint64(400 * 1024)
+                              << QStringLiteral("The file “Big.plist” is too large to show.")
+                              << QStringLiteral("MB are available");
+        // The binary file is small; its XML is what would not fit.
+        QTest::newRow("binary list shown as XML") << QStringLiteral("Small.plist") << binaryPlist << qint64(400)
+                              << QStringLiteral("The binary property list “Small.plist” is too large to show as XML.")
+                              << QStringLiteral("memory available");
+    }
+
+    void aFileLargerThanTheMemoryAllowsIsRefusedAsTooLarge() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, memoryLimit);
+        QFETCH(QString, alertText);
+        QFETCH(QString, reasonPart);
+        const QUrl url = QUrl::fromLocalFile(writeFile(_dir, fileName, bytes));
+        {
+            ModalAlertRecorder recorder;
+            PlistPlainTextViewerWindowController controller(url);
+            controller.setMemoryAvailableForLoading(memoryLimit);
+            QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+            controller.showWindow();
+            QVERIFY(finished.wait());
+            QCOMPARE(finished.at(0).at(0).toBool(), false);
+            QCOMPARE(recorder.alerts.size(), 1);
+            QCOMPARE(recorder.alerts[0].text, alertText);
+            QVERIFY2(recorder.alerts[0].informativeText.contains(reasonPart),
+                     qPrintable(recorder.alerts[0].informativeText));
+            QVERIFY(!recorder.alerts[0].text.contains(QStringLiteral("damaged")));
+        }
+        PlistPlainTextViewerWindowController controller(url);
+        controller.setMemoryAvailableForLoading(memoryLimit * 10);
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(controller.textView()->toPlainText().contains(QStringLiteral("<plist")));
+    }
+
     void closingBeforeTheLoadEndsReportsOnceAndShowsNothing() {
         ModalAlertRecorder recorder;
         RecordingDelegate delegate;
@@ -246,6 +298,20 @@ private slots:
         QVERIFY(finished.wait());
         QVERIFY(delegate.finished.isEmpty());
         controller.window()->close();
+        QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
+    }
+
+    void escapeClosesTheWindow() {
+        const QString path = writeFile(_dir, QStringLiteral("Escaped.plist"), "<plist/>");
+        RecordingDelegate delegate;
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        controller.setDelegate(&delegate);
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        controller.textView()->setFocus();
+        QTest::keyClick(controller.textView(), Qt::Key_Escape);
+        QVERIFY(!controller.window()->isVisible());
         QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
     }
 

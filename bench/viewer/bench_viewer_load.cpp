@@ -1,0 +1,99 @@
+// Loads files in viewer windows in process and prints, per file, as JSON:
+//   first_screen_ms  from showWindow() to the first paint of the file's text,
+//   longest_gap_ms   the longest time between two turns of the event loop
+//                    from the start of the load (the window has appeared) to
+//                    that paint (a zero-time timer runs on every turn), what
+//                    a user feels as a frozen window,
+//   font_change_ms   setting another font size and painting again,
+//   end_ms           Ctrl+End and painting again,
+//   peak_rss_mb      the process's VmHWM after the load (one file per run).
+//
+//   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_load FILE     (under Xvfb)
+#include "viewer/LargeTextView.h"
+#include "viewer/PlistPlainTextViewerWindow.h"
+#include "viewer/PlistPlainTextViewerWindowController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+using namespace corvane;
+
+namespace {
+
+double peakRssMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Paints the view now and returns how long that took.
+double paintNow(LargeTextView *view) {
+    QElapsedTimer clock;
+    clock.start();
+    view->viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        return 2;
+    }
+    PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    QElapsedTimer clock;
+    double longestGap = 0;
+    qint64 lastTurn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, double(now - lastTurn) / 1e6);
+        lastTurn = now;
+    });
+    bool loaded = false;
+    QObject::connect(&controller, &PlistPlainTextViewerWindowController::loadDidFinish, [&](bool ok) {
+        loaded = ok;
+        app.exit(ok ? 0 : 1);
+    });
+    // The load starts once the window has appeared; the window's own first
+    // show is not part of it.
+    QObject::connect(controller.window(), &PlistPlainTextViewerWindow::didAppear, [&] {
+        lastTurn = clock.nsecsElapsed();
+        longestGap = 0;
+        turns.start();
+    });
+    clock.start();
+    controller.showWindow();
+    if (app.exec() != 0 || !loaded)
+        return 1;
+    paintNow(controller.textView());
+    const double firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    turns.stop();
+    const double peak = peakRssMegabytes();
+
+    controller.fontSizeSlider()->setValue(20);
+    const double fontChange = paintNow(controller.textView());
+    QElapsedTimer endClock;
+    endClock.start();
+    QTest::keyClick(controller.textView(), Qt::Key_End, Qt::ControlModifier);
+    paintNow(controller.textView());
+    const double end = double(endClock.nsecsElapsed()) / 1e6;
+    std::printf("{\"file\": \"%s\", \"first_screen_ms\": %.0f, \"longest_gap_ms\": %.0f, \"font_change_ms\": %.1f, "
+                "\"end_ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
+                argv[1], firstScreen, longestGap, fontChange, end, peak);
+    return 0;
+}

@@ -1,0 +1,515 @@
+#include "LargeTextView.h"
+
+#include "LargeTextViewAccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFutureWatcher>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+// A row wider than this many pixels is not expected: rows are cut at a few
+// thousand bytes (LineIndex).
+constexpr qreal unlimitedLineWidth = 1.0e7;
+// Selections up to this size are copied at once, larger ones in the background.
+constexpr qint64 largestCopyInPlace = qint64(1) << 20;
+
+} // namespace
+
+LargeTextView::LargeTextView(QWidget *parent) : QAbstractScrollArea(parent), _autoScrollTimer(new QTimer(this)) {
+    LargeTextViewAccessible::installFactory();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(1);
+    _autoScrollTimer->setInterval(50);
+    connect(_autoScrollTimer, &QTimer::timeout, this, &LargeTextView::_autoScroll);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    _updateMetrics();
+}
+
+LargeTextView::~LargeTextView() = default;
+
+void LargeTextView::setText(QByteArray utf8Text, LineIndex lines) {
+    _text = std::move(utf8Text);
+    _lines = std::move(lines);
+    _caret = _anchor = Position{};
+    _preferredX = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    _updateScrollBars();
+    viewport()->update();
+    QAccessibleEvent changed(this, QAccessible::TextUpdated);
+    QAccessible::updateAccessibility(&changed);
+}
+
+QString LargeTextView::toPlainText() const { return QString::fromUtf8(_text); }
+
+void LargeTextView::setTabStopDistance(qreal distance) {
+    _tabStopDistance = distance;
+    viewport()->update();
+}
+
+void LargeTextView::setRowFormatter(RowFormatter formatter) {
+    _rowFormatter = std::move(formatter);
+    viewport()->update();
+}
+
+QString LargeTextView::rowText(qsizetype row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const qint64 start = _lines.rowStart(row);
+    return QString::fromUtf8(QByteArrayView(_text).sliced(start, _lines.rowEnd(row) - start));
+}
+
+// --- positions ---
+
+LargeTextView::Position LargeTextView::_clamp(Position position) const {
+    position.row = std::clamp<qsizetype>(position.row, 0, rowCount() - 1);
+    position.column = std::clamp<int>(position.column, 0, int(rowText(position.row).size()));
+    return position;
+}
+
+LargeTextView::Position LargeTextView::endPosition() const {
+    const qsizetype last = rowCount() - 1;
+    return {last, int(rowText(last).size())};
+}
+
+qint64 LargeTextView::byteOffset(Position position) const {
+    const QString text = rowText(position.row);
+    const int column = std::clamp<int>(position.column, 0, int(text.size()));
+    return _lines.rowStart(position.row) + QStringView(text).left(column).toUtf8().size();
+}
+
+LargeTextView::Position LargeTextView::positionAtByteOffset(qint64 offset) const {
+    const qsizetype row = _lines.rowAt(offset);
+    const qint64 start = _lines.rowStart(row);
+    const qint64 length = std::clamp<qint64>(offset, start, _lines.rowEnd(row)) - start;
+    return {row, int(QString::fromUtf8(QByteArrayView(_text).sliced(start, length)).size())};
+}
+
+qint64 LargeTextView::utf16Offset(Position position) const {
+    return _lines.rowUtf16Start(position.row) + position.column;
+}
+
+LargeTextView::Position LargeTextView::positionAtUtf16Offset(qint64 offset) const {
+    const qsizetype row = _lines.rowAtUtf16(offset);
+    return _clamp({row, int(offset - _lines.rowUtf16Start(row))});
+}
+
+// --- layout ---
+
+void LargeTextView::_updateMetrics() {
+    const QFontMetricsF metrics(font());
+    _lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    _averageCharWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    if (_tabStopDistance <= 0)
+        _tabStopDistance = metrics.horizontalAdvance(QLatin1Char(' ')) * 8;
+    _updateScrollBars();
+    viewport()->update();
+}
+
+int LargeTextView::_textLeft() const { return int(_averageCharWidth / 2) - horizontalScrollBar()->value(); }
+
+qsizetype LargeTextView::visibleRowCount() const { return std::max(1, viewport()->height() / _lineHeight); }
+qsizetype LargeTextView::firstVisibleRow() const { return verticalScrollBar()->value(); }
+
+void LargeTextView::_updateScrollBars() {
+    const qsizetype rows = visibleRowCount();
+    verticalScrollBar()->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(rowCount() - rows, 0), INT_MAX)));
+    verticalScrollBar()->setPageStep(int(rows));
+    const qreal textWidth = qreal(_lines.longestRowLength() + 2) * _averageCharWidth;
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::min<qreal>(textWidth, INT_MAX / 2)) - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void LargeTextView::_layoutRow(QTextLayout &layout, const QString &text) const {
+    layout.setText(text);
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(_tabStopDistance);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(unlimitedLineWidth);
+    layout.endLayout();
+}
+
+qreal LargeTextView::_xOf(Position position) const {
+    QTextLayout layout;
+    _layoutRow(layout, rowText(position.row));
+    return layout.lineAt(0).cursorToX(position.column);
+}
+
+QRect LargeTextView::characterRect(Position position) const {
+    QTextLayout layout;
+    const QString text = rowText(position.row);
+    _layoutRow(layout, text);
+    const QTextLine line = layout.lineAt(0);
+    const qreal x = line.cursorToX(position.column);
+    const qreal next = position.column < text.size() ? line.cursorToX(position.column + 1) : x + _averageCharWidth;
+    const int y = int(position.row - firstVisibleRow()) * _lineHeight;
+    return QRect(QPoint(_textLeft() + int(x), y), QPoint(_textLeft() + int(next) - 1, y + _lineHeight - 1));
+}
+
+LargeTextView::Position LargeTextView::positionAt(const QPoint &point) const {
+    const qsizetype row = std::clamp<qsizetype>(firstVisibleRow() + (point.y() < 0 ? -1 : point.y() / _lineHeight), 0,
+                                                rowCount() - 1);
+    QTextLayout layout;
+    _layoutRow(layout, rowText(row));
+    return {row, layout.lineAt(0).xToCursor(point.x() - _textLeft())};
+}
+
+void LargeTextView::paintEvent(QPaintEvent *) {
+    QPainter painter(viewport());
+    const QPalette &colours = palette();
+    const Position selectionStart = std::min(_caret, _anchor);
+    const Position selectionEnd = std::max(_caret, _anchor);
+    const qsizetype first = firstVisibleRow();
+    const qsizetype last = std::min<qsizetype>(rowCount() - 1, first + visibleRowCount());
+    QTextCharFormat selected;
+    selected.setBackground(colours.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+    selected.setForeground(colours.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
+    painter.setPen(colours.color(QPalette::Text));
+    for (qsizetype row = first; row <= last; ++row) {
+        const QString text = rowText(row);
+        QTextLayout layout;
+        _layoutRow(layout, text);
+        QList<QTextLayout::FormatRange> formats;
+        if (_rowFormatter)
+            _rowFormatter(row, text, formats);
+        const bool rowSelected = hasSelection() && row >= selectionStart.row && row <= selectionEnd.row;
+        if (rowSelected) {
+            const int from = row == selectionStart.row ? selectionStart.column : 0;
+            const int to = row == selectionEnd.row ? selectionEnd.column : int(text.size());
+            if (to > from)
+                formats.append({from, to - from, selected});
+        }
+        const QPointF at(_textLeft(), qreal(row - first) * _lineHeight);
+        layout.draw(&painter, at, formats);
+        // A selected line break shows as a space's width of highlight after the row.
+        if (rowSelected && row < selectionEnd.row) {
+            const qreal end = layout.lineAt(0).naturalTextWidth();
+            painter.fillRect(QRectF(at.x() + end, at.y(), _averageCharWidth / 2, _lineHeight), selected.background());
+        }
+        if (row == _caret.row && hasFocus())
+            layout.drawCursor(&painter, at, _caret.column, 1);
+    }
+}
+
+void LargeTextView::resizeEvent(QResizeEvent *event) {
+    QAbstractScrollArea::resizeEvent(event);
+    _updateScrollBars();
+}
+
+void LargeTextView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        _updateMetrics();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void LargeTextView::focusInEvent(QFocusEvent *event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LargeTextView::focusOutEvent(QFocusEvent *event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// --- caret and selection ---
+
+void LargeTextView::setCaret(Position position, bool keepAnchor) {
+    position = _clamp(position);
+    const bool hadSelection = hasSelection();
+    const Position oldCaret = _caret;
+    const Position oldAnchor = _anchor;
+    _caret = position;
+    if (!keepAnchor)
+        _anchor = position;
+    ensureCaretVisible();
+    viewport()->update();
+    if (oldCaret != _caret) {
+        QAccessibleTextCursorEvent moved(this, int(std::min<qint64>(utf16Offset(_caret), INT_MAX)));
+        QAccessible::updateAccessibility(&moved);
+        emit caretMoved();
+    }
+    if (oldAnchor != _anchor || ((hadSelection || hasSelection()) && oldCaret != _caret)) {
+        const qint64 start = utf16Offset(std::min(_caret, _anchor));
+        const qint64 end = utf16Offset(std::max(_caret, _anchor));
+        QAccessibleTextSelectionEvent selection(this, int(std::min<qint64>(start, INT_MAX)),
+                                                int(std::min<qint64>(end, INT_MAX)));
+        QAccessible::updateAccessibility(&selection);
+        emit selectionChanged();
+    }
+}
+
+void LargeTextView::select(Position from, Position to) {
+    _anchor = _clamp(from);
+    _preferredX = -1;
+    setCaret(to, true);
+}
+
+void LargeTextView::selectAll() {
+    _anchor = Position{};
+    setCaret(endPosition(), true);
+}
+
+QString LargeTextView::selectedText() const {
+    const qint64 start = byteOffset(std::min(_caret, _anchor));
+    const qint64 end = byteOffset(std::max(_caret, _anchor));
+    return QString::fromUtf8(QByteArrayView(_text).sliced(start, end - start));
+}
+
+void LargeTextView::copy() {
+    if (!hasSelection())
+        return;
+    const qint64 start = byteOffset(std::min(_caret, _anchor));
+    const qint64 end = byteOffset(std::max(_caret, _anchor));
+    if (end - start <= largestCopyInPlace) {
+        QApplication::clipboard()->setText(selectedText());
+        emit copyFinished();
+        return;
+    }
+    // The decoding of a large selection runs in the background; the worker
+    // holds its own reference to the text.
+    const QByteArray text = _text;
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        QApplication::clipboard()->setText(watcher->result());
+        emit copyFinished();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [text, start, end] { return QString::fromUtf8(QByteArrayView(text).sliced(start, end - start)); }));
+}
+
+void LargeTextView::ensureCaretVisible() {
+    const qsizetype first = firstVisibleRow();
+    const qsizetype rows = visibleRowCount();
+    if (_caret.row < first)
+        verticalScrollBar()->setValue(int(_caret.row));
+    else if (_caret.row >= first + rows)
+        verticalScrollBar()->setValue(int(_caret.row - rows + 1));
+    const int x = int(_xOf(_caret));
+    const int left = horizontalScrollBar()->value();
+    const int width = viewport()->width();
+    const int margin = int(_averageCharWidth * 2);
+    if (x < left + margin)
+        horizontalScrollBar()->setValue(std::max(0, x - width / 3));
+    else if (x > left + width - margin) {
+        if (horizontalScrollBar()->maximum() < x)
+            horizontalScrollBar()->setMaximum(x);
+        horizontalScrollBar()->setValue(x - width * 2 / 3);
+    }
+}
+
+void LargeTextView::goToLine(qsizetype line) {
+    const qsizetype row = _lines.firstRowOfLine(std::clamp<qsizetype>(line - 1, 0, _lines.lineCount() - 1));
+    scrollToRow(row - visibleRowCount() / 3);
+    _preferredX = -1;
+    setCaret({row, 0});
+}
+
+void LargeTextView::scrollToRow(qsizetype row) { verticalScrollBar()->setValue(int(std::max<qsizetype>(row, 0))); }
+
+LargeTextView::Position LargeTextView::_movedHorizontally(Position from, bool forward, bool byWord) const {
+    const QString text = rowText(from.row);
+    if (forward && from.column >= text.size())
+        return from.row + 1 < rowCount() ? Position{from.row + 1, 0} : from;
+    if (!forward && from.column <= 0)
+        return from.row > 0 ? Position{from.row - 1, int(rowText(from.row - 1).size())} : from;
+    QTextLayout layout;
+    _layoutRow(layout, text);
+    const auto mode = byWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    return {from.row, forward ? layout.nextCursorPosition(from.column, mode)
+                              : layout.previousCursorPosition(from.column, mode)};
+}
+
+LargeTextView::Position LargeTextView::_movedVertically(Position from, qsizetype rows) const {
+    const qsizetype row = std::clamp<qsizetype>(from.row + rows, 0, rowCount() - 1);
+    QTextLayout layout;
+    _layoutRow(layout, rowText(row));
+    return {row, layout.lineAt(0).xToCursor(_preferredX)};
+}
+
+void LargeTextView::keyPressEvent(QKeyEvent *event) {
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+    struct Move {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+    };
+    static const Move moves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+    };
+    for (const Move &move : moves) {
+        const bool extend = event->matches(move.select);
+        if (!extend && !event->matches(move.move))
+            continue;
+        const bool vertical = move.move == QKeySequence::MoveToNextLine || move.move == QKeySequence::MoveToPreviousLine ||
+                              move.move == QKeySequence::MoveToNextPage || move.move == QKeySequence::MoveToPreviousPage;
+        if (vertical && _preferredX < 0)
+            _preferredX = _xOf(_caret);
+        Position to = _caret;
+        const qsizetype page = std::max<qsizetype>(visibleRowCount() - 1, 1);
+        switch (move.move) {
+        case QKeySequence::MoveToNextChar: to = _movedHorizontally(_caret, true, false); break;
+        case QKeySequence::MoveToPreviousChar: to = _movedHorizontally(_caret, false, false); break;
+        case QKeySequence::MoveToNextWord: to = _movedHorizontally(_caret, true, true); break;
+        case QKeySequence::MoveToPreviousWord: to = _movedHorizontally(_caret, false, true); break;
+        case QKeySequence::MoveToNextLine: to = _movedVertically(_caret, 1); break;
+        case QKeySequence::MoveToPreviousLine: to = _movedVertically(_caret, -1); break;
+        case QKeySequence::MoveToNextPage:
+            verticalScrollBar()->setValue(int(firstVisibleRow() + page));
+            to = _movedVertically(_caret, page);
+            break;
+        case QKeySequence::MoveToPreviousPage:
+            verticalScrollBar()->setValue(int(firstVisibleRow() - page));
+            to = _movedVertically(_caret, -page);
+            break;
+        case QKeySequence::MoveToStartOfLine: to = {_caret.row, 0}; break;
+        case QKeySequence::MoveToEndOfLine: to = {_caret.row, int(rowText(_caret.row).size())}; break;
+        case QKeySequence::MoveToStartOfDocument: to = {}; break;
+        case QKeySequence::MoveToEndOfDocument: to = endPosition(); break;
+        default: break;
+        }
+        if (!vertical)
+            _preferredX = -1;
+        setCaret(to, extend);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// --- mouse ---
+
+void LargeTextView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    _preferredX = -1;
+    _isSelectingWithMouse = true;
+    _lastMousePoint = event->position().toPoint();
+    setCaret(positionAt(_lastMousePoint), event->modifiers() & Qt::ShiftModifier);
+}
+
+void LargeTextView::mouseMoveEvent(QMouseEvent *event) {
+    if (!_isSelectingWithMouse || !(event->buttons() & Qt::LeftButton))
+        return;
+    _lastMousePoint = event->position().toPoint();
+    setCaret(positionAt(_lastMousePoint), true);
+    // Dragging past the edge scrolls on while the button is held.
+    if (viewport()->rect().contains(_lastMousePoint))
+        _autoScrollTimer->stop();
+    else if (!_autoScrollTimer->isActive())
+        _autoScrollTimer->start();
+}
+
+void LargeTextView::_autoScroll() {
+    if (!_isSelectingWithMouse) {
+        _autoScrollTimer->stop();
+        return;
+    }
+    const QRect area = viewport()->rect();
+    if (_lastMousePoint.y() < area.top())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (_lastMousePoint.y() > area.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    const QPoint inside(_lastMousePoint.x(), std::clamp(_lastMousePoint.y(), area.top(), area.bottom()));
+    setCaret(positionAt(inside), true);
+}
+
+void LargeTextView::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    _isSelectingWithMouse = false;
+    _autoScrollTimer->stop();
+}
+
+void LargeTextView::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Position at = positionAt(event->position().toPoint());
+    const QString text = rowText(at.row);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(at.column);
+    int start = at.column;
+    int end = at.column;
+    if (!words.isAtBoundary() || (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+        end = int(words.toNextBoundary());
+        words.setPosition(at.column);
+        if (!words.isAtBoundary() || !(words.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+            start = int(words.toPreviousBoundary());
+    }
+    if (start < 0 || end < 0 || end <= start)
+        return;
+    _isSelectingWithMouse = false;
+    select({at.row, start}, {at.row, end});
+}
+
+void LargeTextView::contextMenuEvent(QContextMenuEvent *event) {
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(tr("Copy"), this, &LargeTextView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    QAction *selectAllAction = menu.addAction(tr("Select All"), this, &LargeTextView::selectAll);
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    menu.exec(event->globalPos());
+}
+
+bool LargeTextView::event(QEvent *event) {
+    // Ctrl+C and Ctrl+A belong to the view while it has the focus, even where
+    // a window's menu binds the same keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key == QKeySequence::Copy || key == QKeySequence::SelectAll) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+} // namespace corvane

@@ -1,0 +1,195 @@
+#include "LargeTextView.h"
+#include "PlainTextDocumentReader.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using Position = LargeTextView::Position;
+
+namespace {
+
+const QByteArray sample = "first line\n\tsecond ünïcødé\r\nthird\n\nfifth and last";
+
+void show(LargeTextView &view, const QByteArray &text) {
+    view.setText(text, PlainTextDocumentReader::indexLines(text));
+    view.resize(400, 200);
+    view.show();
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Position)
+
+class tst_LargeTextView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keysMoveTheCaretAndExtendTheSelection_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<Position>("caret");
+        QTest::addColumn<QString>("selected");
+
+        using K = QKeyCombination;
+        const auto shift = Qt::ShiftModifier;
+        const auto ctrl = Qt::ControlModifier;
+        // Up and down keep the x, through an empty row.
+        QTest::newRow("up and down keep the x") << QList<K>{K(ctrl, Qt::Key_End), K(Qt::Key_Up), K(Qt::Key_Up)}
+                                                << Position{2, 5} << QString();
+        QTest::newRow("right at a row's end goes to the next row")
+            << QList<K>{K(Qt::Key_End), K(Qt::Key_Right)} << Position{1, 0} << QString();
+        QTest::newRow("left at the start stays") << QList<K>{K(Qt::Key_Left)} << Position{0, 0} << QString();
+        QTest::newRow("ctrl+end is the end of the text") << QList<K>{K(ctrl, Qt::Key_End)} << Position{4, 14}
+                                                         << QString();
+        QTest::newRow("ctrl+home comes back") << QList<K>{K(ctrl, Qt::Key_End), K(ctrl, Qt::Key_Home)} << Position{0, 0}
+                                              << QString();
+        QTest::newRow("shift+down selects across a line break")
+            << QList<K>{K(shift, Qt::Key_Down), K(shift, Qt::Key_End)} << Position{1, 15}
+            << QString::fromUtf8("first line\n\tsecond ünïcødé");
+        QTest::newRow("CR LF is copied as it is") << QList<K>{K(Qt::Key_Down), K(shift, Qt::Key_Down)} << Position{2, 0}
+                                                  << QString::fromUtf8("\tsecond ünïcødé\r\n");
+        QTest::newRow("page down stops at the last row") << QList<K>{K(Qt::Key_PageDown), K(Qt::Key_PageDown)}
+                                                         << Position{4, 0} << QString();
+        QTest::newRow("shift+ctrl+right selects a word")
+            << QList<K>{K(ctrl | shift, Qt::Key_Right)} << Position{0, 6} << QStringLiteral("first ");
+        QTest::newRow("a plain move drops the selection")
+            << QList<K>{K(shift, Qt::Key_Right), K(Qt::Key_Right)} << Position{0, 2} << QString();
+    }
+
+    void keysMoveTheCaretAndExtendTheSelection() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(Position, caret);
+        QFETCH(QString, selected);
+        LargeTextView view;
+        show(view, sample);
+        for (const QKeyCombination key : keys)
+            QTest::keyClick(&view, key.key(), key.keyboardModifiers());
+        QCOMPARE(view.caret().row, caret.row);
+        QCOMPARE(view.caret().column, caret.column);
+        QCOMPARE(view.selectedText(), selected);
+    }
+
+    void selectAllAndCopy() {
+        LargeTextView view;
+        show(view, sample);
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QSignalSpy copied(&view, &LargeTextView::copyFinished);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(copied.count() == 1 || copied.wait());
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(sample));
+    }
+
+    // Megabytes are decoded off the event loop and still reach the clipboard whole.
+    void copyingAHugeSelectionArrivesWhole() {
+        QByteArray text;
+        for (int i = 0; i < 200000; ++i)
+            text += "<string>Zoë " + QByteArray::number(i) + "</string>\n";
+        LargeTextView view;
+        show(view, text);
+        view.selectAll();
+        QSignalSpy copied(&view, &LargeTextView::copyFinished);
+        view.copy();
+        QCOMPARE(copied.count(), 0); // not yet: the decoding runs in the background
+        QVERIFY(copied.wait(20000));
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(text));
+    }
+
+    void dragSelectsWithTheMouse() {
+        LargeTextView view;
+        show(view, sample);
+        const QRect first = view.characterRect({0, 6});
+        const QRect third = view.characterRect({2, 3});
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, first.center() - QPoint(first.width() / 3, 0));
+        QMouseEvent move(QEvent::MouseMove, third.center() - QPoint(third.width() / 3, 0),
+                         view.viewport()->mapToGlobal(third.center() - QPoint(third.width() / 3, 0)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, third.center() - QPoint(third.width() / 3, 0));
+        QCOMPARE(view.selectedText(), QString::fromUtf8("line\n\tsecond ünïcødé\r\nthi"));
+    }
+
+    void onlyVisibleRowsScrollAndTheCaretStaysInView() {
+        QByteArray text;
+        for (int i = 1; i <= 100000; ++i)
+            text += "line " + QByteArray::number(i) + "\n";
+        LargeTextView view;
+        show(view, text);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.caret().row, 100000);
+        QVERIFY(view.firstVisibleRow() > 99000);
+        QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+        QTest::keyClick(&view, Qt::Key_PageUp);
+        QVERIFY(view.caret().row < 100000 - view.visibleRowCount() / 2);
+        QVERIFY(view.caret().row >= view.firstVisibleRow());
+    }
+
+    // Lines are counted as the user sees them: a long line cut into rows is one line.
+    void goToLineCountsLinesNotRows() {
+        QByteArray text = "one\n" + QByteArray(20000, 'x') + "\nthree\n";
+        LargeTextView view;
+        show(view, text);
+        view.goToLine(3);
+        QCOMPARE(view.rowText(view.caret().row), QStringLiteral("three"));
+        QCOMPARE(view.caret().column, 0);
+        view.goToLine(2);
+        QCOMPARE(view.caret().row, 1);
+        view.goToLine(1000);
+        QCOMPARE(view.caret().row, view.rowCount() - 1);
+    }
+
+    void screenReadersGetTheTextAndTheCaret() {
+        LargeTextView view;
+        view.setAccessibleName(QStringLiteral("File contents"));
+        show(view, sample);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("File contents"));
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        const QString whole = QString::fromUtf8(sample);
+        QCOMPARE(text->characterCount(), whole.size());
+        QCOMPARE(text->text(0, text->characterCount()), whole);
+        QCOMPARE(text->text(11, 18), whole.mid(11, 7));
+
+        int start = -1;
+        int end = -1;
+        // The second line, with its CR LF.
+        QCOMPARE(text->textAtOffset(14, QAccessible::LineBoundary, &start, &end),
+                 QString::fromUtf8("\tsecond ünïcødé\r\n"));
+        QCOMPARE(start, 11);
+        QCOMPARE(end, 28);
+        QCOMPARE(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral("second"));
+        QCOMPARE(text->textAfterOffset(14, QAccessible::LineBoundary, &start, &end), QStringLiteral("third\n"));
+        QCOMPARE(text->textBeforeOffset(14, QAccessible::LineBoundary, &start, &end), QStringLiteral("first line\n"));
+
+        // The caret's offset follows the keys (the same move sends the caret
+        // event, which only an active screen-reader bridge receives).
+        QSignalSpy moved(&view, &LargeTextView::caretMoved);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(text->cursorPosition(), 11);
+        QTest::keyClick(&view, Qt::Key_End);
+        QCOMPARE(text->cursorPosition(), 26);
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(accessible->text(QAccessible::Value), QString::fromUtf8("\tsecond ünïcødé"));
+        text->setCursorPosition(30);
+        QCOMPARE(view.caret().row, 2);
+        QCOMPARE(view.caret().column, 2);
+
+        text->setSelection(0, 6, 10);
+        QCOMPARE(view.selectedText(), QStringLiteral("line"));
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 6);
+        QCOMPARE(end, 10);
+    }
+};
+
+QTEST_MAIN(tst_LargeTextView)
+#include "tst_LargeTextView.moc"
