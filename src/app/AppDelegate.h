@@ -49,6 +49,8 @@ public:
     bool validateMenuItem(const QAction *item) const;
 
     // Menu actions.
+    // Quit: during a conversion it asks first whether to stop it and quit.
+    void terminate();
     void showMainWindow();
     void showPreferencesWindow();
     // Add Files… from a window other than the main one: the panel opens on the main
@@ -58,6 +60,14 @@ public:
     // The relaunch's second step: the main window comes forward when it is open,
     // else the Corvane window that was active last.
     void bringApplicationWindowForward() override;
+
+    // The session's quit (D-Bus quit, the X11 session manager's commit-data at
+    // logout): stops a conversion without asking, and Corvane ends.
+    void terminateForSession() override;
+    // The end of every conversion of a program about to end: each run is stopped
+    // (tools ended, nothing more started), its threads are given a few seconds,
+    // and every run's temporary folder is removed. True when the threads ended.
+    bool stopEveryConversion();
 
     // Services.
     void sendToCorvane(const QStringList &pasteboard, QString *error) override;
@@ -105,6 +115,7 @@ private:
     void mainWindowWillClose();
     void conversionStateDidChange();
     void validateMenu();
+    void stopConversionAndQuit();
 
     // Absent until the first file has to wait; afterwards only emptied.
     std::optional<QList<QUrl>> urlsFromSendToServicePending;
@@ -122,6 +133,7 @@ private:
     QPointer<QWidget> _mostRecentlyActiveWindow;
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
+    bool _isTerminating = false;
 };
 
 } // namespace corvane

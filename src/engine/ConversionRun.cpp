@@ -7,6 +7,7 @@
 #include "engine/ItemOrderedWork.h"
 #include "engine/OutOfMemoryFailure.h"
 #include "engine/PropertyListToolBatch.h"
+#include "engine/RunStop.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <variant>
 
@@ -42,6 +45,22 @@ struct WorkingCopy {
 // process start is a small part of the launch, few enough that a crash
 // costs little to convert again and the status moves on often.
 constexpr qsizetype kMostFilesPerLaunch = 64;
+
+// A run's worker as the program sees it while it goes on: its stop, and
+// whether the worker has ended.
+struct RunningRun {
+    std::shared_ptr<RunStop> stop;
+    std::mutex mutex;
+    std::condition_variable endedChanged;
+    bool ended = false;
+};
+
+std::mutex runningRunsMutex;
+QList<std::shared_ptr<RunningRun>> &runningRuns()
+{
+    static QList<std::shared_ptr<RunningRun>> runs;
+    return runs;
+}
 
 // What the worker hands back for the completion, which the GUI thread
 // delivers once the worker has ended.
@@ -119,7 +138,7 @@ private:
             [&](const ItemOrderedWork::Unit &unit) {
                 QList<Copied> copied;
                 for (const qsizetype i : unit)
-                    copied << copySource(i, isCSV.at(i));
+                    copied << (isStopRequested() ? Copied(stopped(_input.sourceURLs.at(i))) : copySource(i, isCSV.at(i)));
                 return copied;
             },
             [&](qsizetype, Copied &&copied) {
@@ -206,6 +225,14 @@ private:
     QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
                                              const ItemOrderedWork::Unit &unit) const
     {
+        if (isStopRequested()) {
+            QList<PlistFileConversionResult> results;
+            for (const qsizetype i : unit)
+                results << stopped(workingCopies.at(i).workingCopyURL);
+            return results;
+        }
+        // The tools this thread launches for the run are ended when it stops.
+        const RunStop::Scope scope(_input.stop.get());
         const WorkingCopy &first = workingCopies.at(unit.first());
         if (!first.invocation)
             return {convertAlone(first)};
@@ -226,12 +253,26 @@ private:
             return convertCSVWorkingCopy(CSVConversionRequest{
                 copy.workingCopyURL, copy.sourceURL, copy.exportFormat, copy.exportFilename,
                 _input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist,
-                _input.temporaryDestinationDirectory, _input.preferredFileExtensionForXMLExport});
+                _input.temporaryDestinationDirectory, _input.preferredFileExtensionForXMLExport, _input.runFolder,
+                _input.stop.get()});
         }
         return PropertyListTool::convertWorkingCopy(copy.workingCopyURL, copy.sourceURL, copy.exportFormat,
                                                     copy.exportFilename, _input.preferredFileExtensionForXMLExport);
     } catch (const std::bad_alloc &) {
         return outOfMemoryFailure(copy.workingCopyURL, copy.sourceURL);
+    }
+
+    bool isStopRequested() const { return _input.stop && _input.stop->isStopRequested(); }
+
+    // The result of an item the run never got to, once stopped; nobody
+    // reads it, as the run's owner stopped it.
+    static PlistFileConversionFailure stopped(const QUrl &url)
+    {
+        return PlistFileConversionFailure::failureWithURL(
+            url, Error::corvaneError(CorvaneErrorCodeConversionFailed,
+                                     ErrorUserInfo{QCoreApplication::translate("PlistFileConverter",
+                                                                               "The conversion was stopped."),
+                                                   {}, {}}));
     }
 
     void postStatus(const char *text) const
@@ -261,9 +302,31 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
     if (statusBlock)
         statusBlock(statusText(kCopyingStatusText), 0.0);
 
+    auto running = std::make_shared<RunningRun>();
+    running->stop = input.stop;
+    if (running->stop) {
+        const std::lock_guard lock(runningRunsMutex);
+        runningRuns() << running;
+    }
     auto outcome = std::make_shared<Outcome>();
     auto run = std::make_shared<Run>(std::move(input), statusBlock);
-    QThread *worker = QThread::create([run, outcome] { *outcome = run->execute(); });
+    QThread *worker = QThread::create([run, outcome, running] {
+        // Told on every way out, so a program that waits for it never waits in vain.
+        struct Ended {
+            const std::shared_ptr<RunningRun> &running;
+            ~Ended()
+            {
+                {
+                    const std::lock_guard lock(runningRunsMutex);
+                    runningRuns().removeAll(running);
+                }
+                const std::lock_guard lock(running->mutex);
+                running->ended = true;
+                running->endedChanged.notify_all();
+            }
+        } ended{running};
+        *outcome = run->execute();
+    });
     worker->setObjectName(QStringLiteral("com.corvane.copyplistfilesqueue"));
 
     // QThread::finished is emitted on the worker after its last status post,
@@ -278,6 +341,24 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
         },
         Qt::QueuedConnection);
     worker->start();
+}
+
+bool stopEveryRun(std::chrono::milliseconds limit)
+{
+    QList<std::shared_ptr<RunningRun>> runs;
+    {
+        const std::lock_guard lock(runningRunsMutex);
+        runs = runningRuns();
+    }
+    for (const auto &running : std::as_const(runs))
+        running->stop->requestStop();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool allEnded = true;
+    for (const auto &running : std::as_const(runs)) {
+        std::unique_lock lock(running->mutex);
+        allEnded = running->endedChanged.wait_until(lock, deadline, [&] { return running->ended; }) && allEnded;
+    }
+    return allEnded;
 }
 
 }  // namespace corvane::ConversionRun

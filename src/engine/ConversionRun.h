@@ -7,7 +7,13 @@
 
 #include "engine/PlistFileConverter.h"
 
+#include <chrono>
+#include <memory>
+
 namespace corvane {
+
+class RunFolder;
+class RunStop;
 
 struct ConversionRunInput {
     QList<QUrl> sourceURLs;
@@ -16,6 +22,11 @@ struct ConversionRunInput {
     QUrl temporaryDestinationDirectory;
     bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = true;
     QString preferredFileExtensionForXMLExport;
+    // The folder held open since the job made it; what the run creates in
+    // it is created relative to this handle.
+    std::shared_ptr<const RunFolder> runFolder;
+    // Looked at between steps; none: the run cannot be stopped.
+    std::shared_ptr<RunStop> stop;
 };
 
 namespace ConversionRun {
@@ -29,6 +40,13 @@ inline constexpr char kConvertingStatusText[] = "Converting Plist Files...";
 // worker thread has ended.
 void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock,
            PlistFileConverter::CompletionBlock completionBlock);
+
+// For a program about to end: asks every run in progress to stop (no copy
+// or launch starts any more, tools are ended, CSV work ends at its next
+// batch) and waits up to `limit` for their worker threads to end. True when
+// they all did. Their completions still come through the event loop, if it
+// runs again.
+bool stopEveryRun(std::chrono::milliseconds limit);
 
 }  // namespace ConversionRun
 

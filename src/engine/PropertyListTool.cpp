@@ -2,6 +2,7 @@
 
 #include "engine/ExportFilenameRules.h"
 #include "engine/PathExtension.h"
+#include "engine/RunStop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
+
+#include <signal.h>
+#include <unistd.h>
+#if defined(Q_OS_LINUX)
+#include <sys/prctl.h>
+#endif
 
 namespace corvane::PropertyListTool {
 
@@ -100,17 +107,43 @@ ToolExit runTool(const QStringList &arguments)
     environment.insert(QString::fromLatin1(kNoFlushEnvironmentVariable), QStringLiteral("1"));
 
     const QString program = toolPath();
+    RunStop *const stop = RunStop::current();
+    ToolExit exit;
+    if (stop && stop->isStopRequested()) {
+        exit.startFailure = QCoreApplication::translate("PropertyListTool", "the conversion was stopped");
+        return exit;
+    }
     QProcess tool;
     tool.setProcessEnvironment(environment);
+    // A process group of its own: a run that is stopped ends the tool with
+    // whatever it started, and a Ctrl-C meant for Corvane is Corvane's to
+    // handle. On Linux the tool also dies with the thread that waits for it,
+    // should Corvane itself be killed.
+    tool.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        // A front end that ignores SIGPIPE (corvane-convert) passes that on
+        // through exec; the tool gets the usual disposition.
+        ::signal(SIGPIPE, SIG_DFL);
+#if defined(Q_OS_LINUX)
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    });
     // QProcess reads both pipes while it waits, so a chatty tool never
     // blocks on a full pipe.
     tool.start(program, arguments, QIODevice::ReadOnly);
-    ToolExit exit;
     if (!tool.waitForStarted(-1)) {
         exit.startFailure = tool.errorString();
         return exit;
     }
+    const qint64 processGroup = tool.processId();
+    const bool admitted = !stop || stop->admitToolProcess(processGroup);
     tool.waitForFinished(-1);
+    if (stop)
+        stop->releaseToolProcess(processGroup);
+    if (!admitted) {
+        exit.startFailure = QCoreApplication::translate("PropertyListTool", "the conversion was stopped");
+        return exit;
+    }
     tool.readAllStandardOutput();  // not used, but drained
     exit.standardError = tool.readAllStandardError();
     exit.crashed = tool.exitStatus() != QProcess::NormalExit;
