@@ -39,6 +39,9 @@ struct WorkingCopy {
     // The tool's command line for a property-list working copy; none for a
     // CSV one, or for a format the tool cannot write.
     std::optional<PropertyListTool::Invocation> invocation;
+    // Decided when copied: a copy removed since (its run's folder gone)
+    // still goes to the CSV branch, which fails it, never to the tool.
+    bool isCSV = false;
 };
 
 // The most working copies one launch of the tool converts: enough that the
@@ -181,7 +184,7 @@ private:
             invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
                                                                    exportFilename,
                                                                    _input.preferredFileExtensionForXMLExport);
-        return WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation};
+        return WorkingCopy{source, workingCopyURL, exportFormat, exportFilename, invocation, isCSV};
     }
 
     // Enough items to a unit that every thread gets several units, at most
@@ -249,7 +252,7 @@ private:
     // this runs on a worker thread and touches nothing shared.
     PlistFileConversionResult convertAlone(const WorkingCopy &copy) const
     try {
-        if (URLCorvaneExtension::representsCSVFile(copy.workingCopyURL)) {
+        if (copy.isCSV) {
             return convertCSVWorkingCopy(CSVConversionRequest{
                 copy.workingCopyURL, copy.sourceURL, copy.exportFormat, copy.exportFilename,
                 _input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist,

@@ -141,6 +141,34 @@ private slots:
             QTRY_VERIFY2(!isRunning(pid), qPrintable(QString::number(pid)));
     }
 
+    // The folder removed under a run that goes on (no stop): the CSV files
+    // still to convert fail, and none of them makes the folder again.
+    void aRemovedFolderStaysRemoved()
+    {
+        QByteArray table = "name,value\n";
+        for (int row = 0; table.size() < (4 << 20); ++row)
+            table += "row " + QByteArray::number(row) + "," + QByteArray::number(row * 3) + "\n";
+        QList<PlistConversionInfoObject *> items;
+        for (int i = 0; i < 6; ++i)
+            items << item(write(QStringLiteral("removed/t%1.csv").arg(i), table),
+                          i % 2 ? PlistFormatTypeBinary : PlistFormatTypeXML, QStringLiteral("T%1").arg(i));
+        PlistFileConverter job(items, "plist");
+        bool completed = false;
+        bool removed = false;
+        job.startWithStatusBlock(
+            [&](const QString &status, double) {
+                // Once every copy is made, before (most of) the converting.
+                if (!removed && status == QStringLiteral("Converting Plist Files...")) {
+                    job.cleanUp();
+                    removed = true;
+                }
+            },
+            [&](const auto &, const auto &) { completed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(completed, 60000);
+        QVERIFY(removed);
+        QVERIFY2(entries(_jobs).isEmpty(), qPrintable(entries(_jobs).join(", ")));
+    }
+
     // Stopped before its start, a run starts nothing: no tool, no copy.
     void aRunStoppedBeforeItsStartDoesNothing()
     {
