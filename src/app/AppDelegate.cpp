@@ -232,7 +232,10 @@ void AppDelegate::stopConversionAndQuit() {
     }
     // Every event loop ends, the main one and those of open alerts, without
     // asking the windows (the progress sheet would refuse to close).
-    QCoreApplication::exit(0);
+    if (_applicationExit)
+        _applicationExit();
+    else
+        QCoreApplication::exit(0);
 }
 
 void AppDelegate::showMainWindow() {

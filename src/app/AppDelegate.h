@@ -97,6 +97,11 @@ public:
     QAction *quitAction() const { return _quitAction; }
     QAction *showOpenPanelAction() const { return _showOpenPanelAction; }
 
+    // How Corvane ends once a quit is decided and its conversions are cleaned up:
+    // QCoreApplication::exit(0), which ends every event loop without asking the
+    // windows. A test puts its own here, as its event loops must go on.
+    void setApplicationExit(std::function<void()> exit) { _applicationExit = std::move(exit); }
+
     // The panel of Open in Viewer…; a test puts its own answer here.
     using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;
     void setViewerOpenPanelRunner(ViewerOpenPanelRunner runner) { _viewerOpenPanelRunner = std::move(runner); }
@@ -134,6 +139,7 @@ private:
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
     bool _isTerminating = false;
+    std::function<void()> _applicationExit;
 };
 
 } // namespace corvane

@@ -71,13 +71,9 @@ inline QString writeEndlessTool(const QTemporaryDir &dir, const QString &pidFold
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
-    file.write("#!/bin/sh
-sleep 120 &
-echo $! > \"" + QFile::encodeName(pidFolder) + "/child.$$\"
-"
-               "echo $$ > \"" + QFile::encodeName(pidFolder) + "/tool.$$\"
-wait
-");
+    const QByteArray folder = QFile::encodeName(pidFolder);
+    file.write("#!/bin/sh\nsleep 120 &\necho $! > \"" + folder + "/child.$$\"\necho $$ > \"" + folder +
+               "/tool.$$\"\nwait\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;

@@ -621,6 +621,8 @@ private slots:
 
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
+        int exits = 0;
+        delegate.setApplicationExit([&exits] { ++exits; });
         CorvaneMainViewController *content = delegate.mainViewController();
         HeldOpenPanel answers;
         content->setAlertsAndPanels(&answers);
@@ -637,10 +639,12 @@ private slots:
         QTest::qWait(100);
         QVERIFY(content->isConvertingPlistFilesOperationInProgress());
         QCOMPARE(folderEntries(jobs).size(), 1);
+        QCOMPARE(exits, 0);
 
         answers.confirmationAnswer = true;
         delegate.quitAction()->trigger();
         QTRY_COMPARE(answers.questions.size(), 2);
+        QCOMPARE(exits, 1);
         // Ended before Corvane would: the folder and every process of the tool.
         QVERIFY2(folderEntries(jobs).isEmpty(), qPrintable(folderEntries(jobs).join(u',')));
         for (const qint64 pid : notedProcessIds(pids))

@@ -241,6 +241,8 @@ private slots:
             PropertyListTool::setToolPathOverride({});
             qputenv("TMPDIR", savedTemp);
         });
+        int exits = 0;
+        _delegate->setApplicationExit([&exits] { ++exits; });
         HeldOpenPanel answers;
         content()->setAlertsAndPanels(&answers);
         const auto unset = qScopeGuard([&] { content()->setAlertsAndPanels(nullptr); });
@@ -251,7 +253,9 @@ private slots:
         QCOMPARE(folderEntries(jobs).size(), 1);
 
         QCOMPARE(callGdbus(QStringLiteral("ActivateAction"), {"quit", "@av []", "{}"}).exitCode, 0);
-        QTRY_VERIFY2(folderEntries(jobs).isEmpty(), qPrintable(folderEntries(jobs).join(u',')));
+        QTRY_COMPARE(exits, 1);
+        // Done before Corvane ends.
+        QVERIFY2(folderEntries(jobs).isEmpty(), qPrintable(folderEntries(jobs).join(u',')));
         for (const qint64 pid : notedProcessIds(pids))
             QTRY_VERIFY2(!isProcessRunning(pid), qPrintable(QString::number(pid)));
         QVERIFY(answers.questions.isEmpty());
