@@ -20,7 +20,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSessionManager>
 #include <QWindow>
 
 #include <unistd.h>
@@ -123,12 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Corvane keeps running with no window open, until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate, Qt::UniqueConnection);
-    // Logging out of an X11 session: a conversion must not hold the logout up.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
-        const CorvaneMainViewController *content = mainViewController();
-        if (content && content->isConvertingPlistFilesOperationInProgress())
-            terminateForSession();
-    }, Qt::UniqueConnection);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd, Qt::UniqueConnection);
     // Every window without an icon of its own shows the application's.
     QApplication::setWindowIcon(ApplicationIcon::icon());
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
@@ -211,6 +205,13 @@ void AppDelegate::terminate() {
 }
 
 void AppDelegate::terminateForSession() { stopConversionAndQuit(); }
+
+void AppDelegate::sessionWillEnd() {
+    // Logging out of an X11 session: a conversion must not hold the logout up.
+    const CorvaneMainViewController *content = mainViewController();
+    if (content && content->isConvertingPlistFilesOperationInProgress())
+        terminateForSession();
+}
 
 bool AppDelegate::stopEveryConversion() {
     if (CorvaneMainViewController *content = mainViewController())

@@ -121,6 +121,8 @@ private:
     void conversionStateDidChange();
     void validateMenu();
     void stopConversionAndQuit();
+    // The X11 session manager's commit-data request (at logout).
+    void sessionWillEnd();
 
     // Absent until the first file has to wait; afterwards only emptied.
     std::optional<QList<QUrl>> urlsFromSendToServicePending;
