@@ -22,6 +22,8 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -60,7 +62,8 @@ void AppDelegate::makeActions() {
     _quitAction->setObjectName(QStringLiteral("terminate"));
     _quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     _quitAction->setMenuRole(QAction::QuitRole);
-    connect(_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Queued: the menu closes before the question, if any, is asked.
+    connect(_quitAction, &QAction::triggered, this, &AppDelegate::terminate, Qt::QueuedConnection);
 
     _showCorvaneWindowMenuItem = new QAction(tr("Corvane"), this);
     _showCorvaneWindowMenuItem->setObjectName(QStringLiteral("showMainWindow"));
@@ -119,6 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Corvane keeps running with no window open, until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate, Qt::UniqueConnection);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd, Qt::UniqueConnection);
     // Every window without an icon of its own shows the application's.
     QApplication::setWindowIcon(ApplicationIcon::icon());
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
@@ -185,6 +189,54 @@ void AppDelegate::applicationWillTerminate() {
     _observations.clear();
     if (_mainWindowController)
         _mainWindowController->removeEventFilter(this);
+}
+
+void AppDelegate::terminate() {
+    CorvaneMainViewController *content = mainViewController();
+    if (!content || !content->isConvertingPlistFilesOperationInProgress()) {
+        QCoreApplication::quit();
+        return;
+    }
+    const bool confirmed = content->alertsAndPanels().runModalConfirmation(
+        {AlertsAndPanels::AlertStyle::Warning, tr("A conversion is running. Stop it and quit?"), {}},
+        tr("Stop and Quit"));
+    if (confirmed)
+        stopConversionAndQuit();
+}
+
+void AppDelegate::terminateForSession() { stopConversionAndQuit(); }
+
+void AppDelegate::sessionWillEnd() {
+    // Logging out of an X11 session: a conversion must not hold the logout up.
+    const CorvaneMainViewController *content = mainViewController();
+    if (content && content->isConvertingPlistFilesOperationInProgress())
+        terminateForSession();
+}
+
+bool AppDelegate::stopEveryConversion() {
+    if (CorvaneMainViewController *content = mainViewController())
+        content->abandonConversion();
+    const bool ended = PlistFileConverter::stopEveryRun(PlistFileConverter::kEndOfProgramWait);
+    PlistFileConverter::cleanUpEveryJob();
+    return ended;
+}
+
+void AppDelegate::stopConversionAndQuit() {
+    if (_isTerminating)
+        return;
+    _isTerminating = true;
+    if (!stopEveryConversion()) {
+        // A worker still runs (a copy from a stalled network share, say): its
+        // tools are ended and its folder is gone, and a thread cannot be ended
+        // from outside, so the process ends here without destroying anything.
+        ::_exit(0);
+    }
+    // Every event loop ends, the main one and those of open alerts, without
+    // asking the windows (the progress sheet would refuse to close).
+    if (_applicationExit)
+        _applicationExit();
+    else
+        QCoreApplication::exit(0);
 }
 
 void AppDelegate::showMainWindow() {

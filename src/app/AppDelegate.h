@@ -49,6 +49,8 @@ public:
     bool validateMenuItem(const QAction *item) const;
 
     // Menu actions.
+    // Quit: during a conversion it asks first whether to stop it and quit.
+    void terminate();
     void showMainWindow();
     void showPreferencesWindow();
     // Add Files… from a window other than the main one: the panel opens on the main
@@ -58,6 +60,14 @@ public:
     // The relaunch's second step: the main window comes forward when it is open,
     // else the Corvane window that was active last.
     void bringApplicationWindowForward() override;
+
+    // The session's quit (D-Bus quit, the X11 session manager's commit-data at
+    // logout): stops a conversion without asking, and Corvane ends.
+    void terminateForSession() override;
+    // The end of every conversion of a program about to end: each run is stopped
+    // (tools ended, nothing more started), its threads are given a few seconds,
+    // and every run's temporary folder is removed. True when the threads ended.
+    bool stopEveryConversion();
 
     // Services.
     void sendToCorvane(const QStringList &pasteboard, QString *error) override;
@@ -87,6 +97,11 @@ public:
     QAction *quitAction() const { return _quitAction; }
     QAction *showOpenPanelAction() const { return _showOpenPanelAction; }
 
+    // How Corvane ends once a quit is decided and its conversions are cleaned up:
+    // QCoreApplication::exit(0), which ends every event loop without asking the
+    // windows. A test puts its own here, as its event loops must go on.
+    void setApplicationExit(std::function<void()> exit) { _applicationExit = std::move(exit); }
+
     // The panel of Open in Viewer…; a test puts its own answer here.
     using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;
     void setViewerOpenPanelRunner(ViewerOpenPanelRunner runner) { _viewerOpenPanelRunner = std::move(runner); }
@@ -105,6 +120,9 @@ private:
     void mainWindowWillClose();
     void conversionStateDidChange();
     void validateMenu();
+    void stopConversionAndQuit();
+    // The X11 session manager's commit-data request (at logout).
+    void sessionWillEnd();
 
     // Absent until the first file has to wait; afterwards only emptied.
     std::optional<QList<QUrl>> urlsFromSendToServicePending;
@@ -122,6 +140,8 @@ private:
     QPointer<QWidget> _mostRecentlyActiveWindow;
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
+    bool _isTerminating = false;
+    std::function<void()> _applicationExit;
 };
 
 } // namespace corvane

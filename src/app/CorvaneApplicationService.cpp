@@ -47,8 +47,9 @@ void CorvaneApplicationService::ActivateAction(const QString &action_name, const
         if (!error.isEmpty())
             replyWithFailure(error);
     } else if (action_name == quitActionName) {
-        // After the reply has gone out.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // A session's quit is never refused: the reply is success, and Corvane
+        // ends (stopping any conversion) once the reply has gone out.
+        QTimer::singleShot(0, qApp, [provider = &_provider] { provider->terminateForSession(); });
     } else {
         if (calledFromDBus())
             sendErrorReply(QDBusError::InvalidArgs, tr("Corvane has no action “%1”.").arg(action_name));

@@ -15,7 +15,7 @@ class CorvaneServicesProvider;
 // org.freedesktop.Application that desktop launchers and file managers call.
 //   Open(uris, platform_data)             adds files to the main list (sendToCorvane)
 //   ActivateAction("view", [uris], ...)   opens files in viewers (openInPlistPlainTextViewer)
-//   ActivateAction("quit", [], ...)       ends Corvane
+//   ActivateAction("quit", [], ...)       ends Corvane, stopping a conversion without asking
 //   Activate(platform_data)               the reopen: shows the main window when needed
 // A failing service answers with a D-Bus error whose message is the service's own.
 // The activation token in platform_data goes to the window the call raises.

@@ -22,6 +22,9 @@ public:
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
     // After a reopen that left the windows as they were: brings Corvane's window forward.
     virtual void bringApplicationWindowForward() = 0;
+    // The session ends Corvane (at logout): a conversion in progress is stopped
+    // without asking. Call it once the request has been answered: Corvane ends.
+    virtual void terminateForSession() = 0;
 };
 
 } // namespace corvane

@@ -2,7 +2,7 @@
 #include "ApplicationTranslations.h"
 #include "CorvaneApplicationService.h"
 #include "LaunchRequest.h"
-#include "engine/PlistFileConverter.h"
+#include "engine/StaleRunFolders.h"
 #include "engine/TerminationSignals.h"
 
 #include <QApplication>
@@ -95,10 +95,13 @@ int main(int argc, char *argv[]) {
                        .arg(bus.lastError().message()));
     }
 
+    // What Corvanes killed before they could clean up left in the temporary folder.
+    StaleRunFolders::removeFoldersOfEndedRuns();
     delegate.applicationDidFinishLaunching();
     // Ended by a signal (the session closing, kill, Ctrl-C in a terminal),
-    // Corvane still removes what a conversion left in the temporary folder.
-    cleanUpBeforeDyingOfTerminationSignals(&PlistFileConverter::cleanUpEveryJob);
+    // Corvane stops a conversion without asking and removes what it left in
+    // the temporary folder.
+    cleanUpBeforeDyingOfTerminationSignals([&delegate] { delegate.stopEveryConversion(); });
     handleLaunchRequestLocally(delegate, request);
     return QApplication::exec();
 }

@@ -5,20 +5,24 @@
 #include "csv/CSVTextPlistWriter.h"
 #include "engine/CSVLogCategory.h"
 #include "engine/ExportFilenameRules.h"
-#include "engine/FileManagerCorvaneExtension.h"
 #include "engine/NewOutputFile.h"
 #include "engine/PathExtension.h"
+#include "engine/RunFolder.h"
+#include "engine/RunStop.h"
 #include "plist/Codec.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -46,12 +50,35 @@ QString convertedFileExtension(const CSVConversionRequest &request)
     return QStringLiteral("plist");
 }
 
+bool isStopRequested(const CSVConversionRequest &request)
+{
+    return request.stop && request.stop->isStopRequested();
+}
+
+PlistFileConversionResult stopped(const QUrl &workingCopyURL)
+{
+    return failure(workingCopyURL, Error::corvaneError(CorvaneErrorCodeConversionFailed,
+                                                       ErrorUserInfo{tr("The conversion was stopped."), {}, {}}));
+}
+
+// A handle on the result's subfolder, closed on every way out.
+struct SubfolderHandle {
+    int fd = -1;
+    ~SubfolderHandle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 }  // namespace
 
 PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &request)
 {
     const QUrl &workingCopyURL = request.workingCopyURL;
     const QString workingCopyPath = workingCopyURL.toLocalFile();
+    if (isStopRequested(request))
+        return stopped(workingCopyURL);
 
     routeCSVLogToCategory();
     // Read with the reader's default settings: delimiter and line ending found
@@ -98,34 +125,59 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     if (!toText) {
         const csv::CSVRows rows = parser.parseFile();
         parser.closeFile();
+        // A whole-file parse cannot stop half-way; its rows go unused.
+        if (isStopRequested(request))
+            return stopped(workingCopyURL);
         plist::Result<std::string> written = csv::writeBinaryPlist(rows, shape);
         if (!written.ok())
             return cannotConvert(written.error());
         binary = std::move(written).value();
     }
 
-    // Every CSV result gets a directory of its own, so two never collide.
+    // Every CSV result gets a directory of its own, so two never collide. It
+    // is made relative to the run's folder as opened when the run began: a
+    // folder removed meanwhile (the run stopped) is never made again.
+    std::shared_ptr<const RunFolder> runFolder = request.runFolder;
+    if (!runFolder)
+        runFolder = RunFolder::open(request.temporaryDestinationDirectory.toLocalFile(), false);
+    if (!runFolder) {
+        const int reason = errno;
+        const QString path = request.temporaryDestinationDirectory.toLocalFile();
+        return failure(workingCopyURL,
+                       Error::posixError(reason,
+                                         QCoreApplication::translate("FileManagerCorvaneExtension",
+                                                                     "Could not create the folder “%1”: %2.")
+                                             .arg(path, QString::fromLocal8Bit(std::strerror(reason))),
+                                         request.temporaryDestinationDirectory));
+    }
     Error directoryError;
-    const std::optional<QUrl> directory = FileManagerCorvaneExtension::cv_CreateDirectoryInsideDirectoryWithRandomName(
-        request.temporaryDestinationDirectory, &directoryError);
-    if (!directory)
+    const std::optional<QString> subfolder = runFolder->makeSubfolder(&directoryError);
+    if (!subfolder)
         return failure(workingCopyURL, directoryError);
+    const QByteArray encodedSubfolder = QFile::encodeName(*subfolder);
+    const auto removeSubfolder = [&] { ::unlinkat(runFolder->descriptor(), encodedSubfolder.constData(), AT_REMOVEDIR); };
+    const SubfolderHandle directory{
+        ::openat(runFolder->descriptor(), encodedSubfolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
 
     const QString name =
         deletingPathExtension(lastPathComponent(workingCopyPath)) + u'.' + convertedFileExtension(request);
-    const QString convertedPath = QDir(directory->toLocalFile()).filePath(name);
+    const QString convertedPath = QDir(QDir(runFolder->path()).filePath(*subfolder)).filePath(name);
     const auto writeFailed = [&] {
-        QDir().rmdir(directory->toLocalFile());
+        removeSubfolder();
         return failure(workingCopyURL, Error::corvaneError(CorvaneErrorCodeConversionFailed));
     };
-    std::optional<NewOutputFile> file(std::in_place, convertedPath);
+    if (directory.fd < 0)
+        return writeFailed();
+    std::optional<NewOutputFile> file(std::in_place, directory.fd, name);
     if (toText) {
         // Text is written as the file is read, a batch of rows at a time: the
-        // table never sits in memory whole.
-        const plist::ChunkSink sink = [&file](std::string_view piece) { return file->write(piece); };
-        const auto restartOutput = [&file, &convertedPath] {
+        // table never sits in memory whole. A stop ends it at the next piece.
+        const plist::ChunkSink sink = [&file, &request](std::string_view piece) {
+            return !isStopRequested(request) && file->write(piece);
+        };
+        const auto restartOutput = [&file, &directory, &name] {
             file->discard();
-            file.emplace(convertedPath);
+            file.emplace(directory.fd, name);
             return file->isOpen();
         };
         std::optional<plist::Error> serialiserError;
@@ -137,14 +189,19 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
             // Out of memory while reading: the run reports it for this file.
             // The result's folder goes with the partial file.
             file.reset();
-            QDir().rmdir(directory->toLocalFile());
+            removeSubfolder();
             throw;
         }
         parser.closeFile();
+        if (isStopRequested(request)) {
+            file->discard();
+            removeSubfolder();
+            return stopped(workingCopyURL);
+        }
         if (serialiserError && file->isOpen() && file->errorNumber() == 0) {
             // The writer refused a value, not the disk.
             file->discard();
-            QDir().rmdir(directory->toLocalFile());
+            removeSubfolder();
             return cannotConvert(serialiserError);
         }
     } else {

@@ -10,7 +10,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 namespace corvane {
+
+class RunFolder;
+class RunStop;
 
 struct CSVConversionRequest {
     // The copy inside the temporary directory (its name ends in "csv").
@@ -24,6 +29,12 @@ struct CSVConversionRequest {
     QUrl temporaryDestinationDirectory;
     // "plist" or "xml" in the letter case the job keeps.
     QString preferredFileExtensionForXMLExport;
+    // The run's folder, held open since the run began (the result's
+    // subfolder is made relative to it); opened here when not given.
+    std::shared_ptr<const RunFolder> runFolder;
+    // Looked at between batches of rows: once a stop is asked for, the
+    // conversion ends there and leaves nothing behind.
+    const RunStop *stop = nullptr;
 };
 
 // Converts one CSV working copy; always exactly one result. Failures name

@@ -10,6 +10,7 @@
 #include "engine/MemoryAdmission.h"
 #include "engine/OutOfMemoryFailure.h"
 #include "engine/PropertyListToolBatch.h"
+#include "engine/RunStop.h"
 #include "engine/URLCorvaneExtension.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <variant>
 
@@ -53,6 +56,9 @@ struct WorkingCopy {
     // The tool's command line for a property-list working copy; none for a
     // CSV one, or for a format the tool cannot write.
     std::optional<PropertyListTool::Invocation> invocation;
+    // Decided when copied: a copy removed since (its run's folder gone)
+    // still goes to the CSV branch, which fails it, never to the tool.
+    bool isCSV = false;
 };
 
 // The most working copies one launch of the tool converts: enough that the
@@ -63,6 +69,22 @@ constexpr qsizetype kMostFilesPerLaunch = 64;
 // A working copy this large gets a launch of its own: its conversion costs
 // far more than a process start, and alone its memory is admitted alone.
 constexpr qint64 kOwnLaunchBytes = qint64(1) << 20;
+
+// A run's worker as the program sees it while it goes on: its stop, and
+// whether the worker has ended.
+struct RunningRun {
+    std::shared_ptr<RunStop> stop;
+    std::mutex mutex;
+    std::condition_variable endedChanged;
+    bool ended = false;
+};
+
+std::mutex runningRunsMutex;
+QList<std::shared_ptr<RunningRun>> &runningRuns()
+{
+    static QList<std::shared_ptr<RunningRun>> runs;
+    return runs;
+}
 
 // What the worker hands back for the completion, which the GUI thread
 // delivers once the worker has ended.
@@ -162,7 +184,8 @@ private:
                 QList<Copied> copied;
                 copied.reserve(unit.size());
                 for (const qsizetype i : unit)
-                    copied << copySourceOrRunOutOfMemory(i, isCSV.at(i));
+                    copied << (isStopRequested() ? Copied(stopped(_input.sourceURLs.at(i)))
+                                                 : copySourceOrRunOutOfMemory(i, isCSV.at(i)));
                 return copied;
             },
             [&](qsizetype, Copied &&copied) {
@@ -222,7 +245,7 @@ private:
         return WorkingCopy{source,         workingCopyURL,
                            exportFormat,   exportFilename,
                            inputFormat,    QFileInfo(workingCopyURL.toLocalFile()).size(),
-                           invocation};
+                           invocation,     isCSV};
     }
 
     // Enough items to a unit that every thread gets several units, at most
@@ -288,6 +311,16 @@ private:
         } catch (const std::bad_alloc &) {
         }
         const MemoryAdmission::Admitted admitted(_admission, peak);
+        // Looked at once admitted: a worker that waited for memory while the
+        // run was stopped launches nothing.
+        if (isStopRequested()) {
+            QList<PlistFileConversionResult> results;
+            for (const qsizetype i : unit)
+                results << stopped(workingCopies.at(i).workingCopyURL);
+            return results;
+        }
+        // The tools this thread launches for the run are ended when it stops.
+        const RunStop::Scope scope(_input.stop.get());
 
         const WorkingCopy &first = workingCopies.at(unit.first());
         if (!first.invocation)
@@ -317,17 +350,31 @@ private:
     PlistFileConversionResult convertAlone(const WorkingCopy &copy) const
     try {
         throwWhereTestsAsk(WorkStage::Converting, copy.sourceURL);
-        if (URLCorvaneExtension::representsCSVFile(copy.workingCopyURL)) {
+        if (copy.isCSV) {
             return convertCSVWorkingCopy(CSVConversionRequest{
                 copy.workingCopyURL, copy.sourceURL, copy.exportFormat, copy.exportFilename,
                 _input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist,
-                _input.temporaryDestinationDirectory, _input.preferredFileExtensionForXMLExport});
+                _input.temporaryDestinationDirectory, _input.preferredFileExtensionForXMLExport, _input.runFolder,
+                _input.stop.get()});
         }
         return PropertyListTool::convertWorkingCopy(_input.propertyListToolPath, copy.workingCopyURL, copy.sourceURL,
                                                     copy.exportFormat,
                                                     copy.exportFilename, _input.preferredFileExtensionForXMLExport);
     } catch (const std::bad_alloc &) {
         return outOfMemoryFailure(copy.workingCopyURL, copy.sourceURL);
+    }
+
+    bool isStopRequested() const { return _input.stop && _input.stop->isStopRequested(); }
+
+    // The result of an item the run never got to, once stopped; nobody
+    // reads it, as the run's owner stopped it.
+    static PlistFileConversionFailure stopped(const QUrl &url)
+    {
+        return PlistFileConversionFailure::failureWithURL(
+            url, Error::corvaneError(CorvaneErrorCodeConversionFailed,
+                                     ErrorUserInfo{QCoreApplication::translate("PlistFileConverter",
+                                                                               "The conversion was stopped."),
+                                                   {}, {}}));
     }
 
     // Out of memory, the update is left out: the next one carries the progress.
@@ -367,9 +414,32 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
     if (!input.memoryBudgetBytes)
         input.memoryBudgetBytes = memoryBudgetForNewRun();
 
+
+    auto running = std::make_shared<RunningRun>();
+    running->stop = input.stop;
+    if (running->stop) {
+        const std::lock_guard lock(runningRunsMutex);
+        runningRuns() << running;
+    }
     auto outcome = std::make_shared<Outcome>();
     auto run = std::make_shared<Run>(std::move(input), statusBlock);
-    QThread *worker = QThread::create([run, outcome] { *outcome = run->execute(); });
+    QThread *worker = QThread::create([run, outcome, running] {
+        // Told on every way out, so a program that waits for it never waits in vain.
+        struct Ended {
+            const std::shared_ptr<RunningRun> &running;
+            ~Ended()
+            {
+                {
+                    const std::lock_guard lock(runningRunsMutex);
+                    runningRuns().removeAll(running);
+                }
+                const std::lock_guard lock(running->mutex);
+                running->ended = true;
+                running->endedChanged.notify_all();
+            }
+        } ended{running};
+        *outcome = run->execute();
+    });
     worker->setObjectName(QStringLiteral("com.corvane.copyplistfilesqueue"));
 
     // QThread::finished is emitted on the worker after its last status post,
@@ -395,6 +465,24 @@ void setAllocationFailureForTesting(std::function<bool(WorkStage stage, const QU
 {
     const QMutexLocker lock(&allocationFailureMutex);
     allocationFailure = std::move(failsFor);
+}
+
+bool stopEveryRun(std::chrono::milliseconds limit)
+{
+    QList<std::shared_ptr<RunningRun>> runs;
+    {
+        const std::lock_guard lock(runningRunsMutex);
+        runs = runningRuns();
+    }
+    for (const auto &running : std::as_const(runs))
+        running->stop->requestStop();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool allEnded = true;
+    for (const auto &running : std::as_const(runs)) {
+        std::unique_lock lock(running->mutex);
+        allEnded = running->endedChanged.wait_until(lock, deadline, [&] { return running->ended; }) && allEnded;
+    }
+    return allEnded;
 }
 
 }  // namespace corvane::ConversionRun

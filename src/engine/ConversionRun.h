@@ -11,10 +11,15 @@
 
 #include "engine/PlistFileConverter.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
+
+class RunFolder;
+class RunStop;
 
 struct ConversionRunInput {
     QList<QUrl> sourceURLs;
@@ -31,6 +36,11 @@ struct ConversionRunInput {
     // Threads that convert (0: one per processor).
     int workerThreads = 0;
     std::optional<qint64> memoryBudgetBytes;
+    // The folder held open since the job made it; what the run creates in
+    // it is created relative to this handle.
+    std::shared_ptr<const RunFolder> runFolder;
+    // Looked at between steps; none: the run cannot be stopped.
+    std::shared_ptr<RunStop> stop;
 };
 
 namespace ConversionRun {
@@ -56,6 +66,12 @@ qint64 memoryBudgetForNewRun();
 // conversion's stage: alone or in a shared launch). Empty: none.
 enum class WorkStage { Copying, Converting };
 void setAllocationFailureForTesting(std::function<bool(WorkStage stage, const QUrl &sourceURL)> failsFor);
+// For a program about to end: asks every run in progress to stop (no copy
+// or launch starts any more, tools are ended, CSV work ends at its next
+// batch) and waits up to `limit` for their worker threads to end. True when
+// they all did. Their completions still come through the event loop, if it
+// runs again.
+bool stopEveryRun(std::chrono::milliseconds limit);
 
 }  // namespace ConversionRun
 

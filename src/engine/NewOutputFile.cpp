@@ -8,11 +8,21 @@
 
 namespace corvane {
 
-NewOutputFile::NewOutputFile(const QString &path) : _path(path)
+NewOutputFile::NewOutputFile(const QString &path) : _directory(AT_FDCWD), _name(path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    create(path);
+}
+
+NewOutputFile::NewOutputFile(int directory, const QString &name) : _directory(directory), _name(name)
+{
+    create(name);
+}
+
+void NewOutputFile::create(const QString &name)
+{
+    const QByteArray encoded = QFile::encodeName(name);
     do {
-        _descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        _descriptor = ::openat(_directory, encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (_descriptor < 0 && errno == EINTR);
     if (_descriptor < 0)
         _errorNumber = errno;
@@ -52,7 +62,7 @@ bool NewOutputFile::finish()
     _descriptor = -1;
     if (closed != 0 && errno != EINTR) {
         _errorNumber = errno;
-        ::unlink(QFile::encodeName(_path).constData());
+        ::unlinkat(_directory, QFile::encodeName(_name).constData(), 0);
         return false;
     }
     return true;
@@ -64,7 +74,7 @@ void NewOutputFile::discard()
         return;
     ::close(_descriptor);
     _descriptor = -1;
-    ::unlink(QFile::encodeName(_path).constData());
+    ::unlinkat(_directory, QFile::encodeName(_name).constData(), 0);
 }
 
 }  // namespace corvane

@@ -18,6 +18,9 @@ namespace corvane {
 class NewOutputFile {
 public:
     explicit NewOutputFile(const QString &path);
+    // The file `name` in the folder open as `directory`, which must stay open
+    // while this lives: a folder removed meanwhile is never made again.
+    NewOutputFile(int directory, const QString &name);
     ~NewOutputFile();
     NewOutputFile(const NewOutputFile &) = delete;
     NewOutputFile &operator=(const NewOutputFile &) = delete;
@@ -33,8 +36,10 @@ public:
     int errorNumber() const { return _errorNumber; }
 
 private:
+    void create(const QString &name);
 
-    QString _path;
+    int _directory;
+    QString _name;
     int _descriptor = -1;
     int _errorNumber = 0;
 };

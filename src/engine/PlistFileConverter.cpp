@@ -4,6 +4,8 @@
 #include "engine/ExportFilenameRules.h"
 #include "engine/FileManagerCorvaneExtension.h"
 #include "engine/PlistConversionInfoObject.h"
+#include "engine/RunFolder.h"
+#include "engine/RunStop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +37,8 @@ void removeDirectory(const QString &path)
 PlistFileConverter::PlistFileConverter(const QList<const PlistConversionInfoObject *> &plistConversionInfoObjects,
                                        const QString &preferredFileExtensionForXMLExport)
     : _preferredFileExtensionForXMLExport(
-          ExportFilenameRules::normalisedPreferredXMLExtension(preferredFileExtensionForXMLExport))
+          ExportFilenameRules::normalisedPreferredXMLExtension(preferredFileExtensionForXMLExport)),
+      _stop(std::make_shared<RunStop>())
 {
     for (const PlistConversionInfoObject *item : plistConversionInfoObjects) {
         _originalURLsArray << item->plistFileURL();
@@ -46,6 +49,7 @@ PlistFileConverter::PlistFileConverter(const QList<const PlistConversionInfoObje
     Error error;
     if (const std::optional<QUrl> directory = FileManagerCorvaneExtension::cv_createTemporaryDirectoryError(&error)) {
         _temporaryDestinationDirectory = *directory;
+        _runFolder = RunFolder::open(directory->toLocalFile(), true);
         const QMutexLocker locker(&liveDirectoriesMutex);
         liveDirectories().insert(directory->toLocalFile());
     } else
@@ -79,10 +83,18 @@ void PlistFileConverter::startWithStatusBlock(StatusBlock statusBlock, Completio
     input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
     input.preferredFileExtensionForXMLExport = _preferredFileExtensionForXMLExport;
     // Set aside when the URLs were replaced after the items were read.
+    input.runFolder = _runFolder;
+    input.stop = _stop;
     if (_inputFormatTypes.size() == _originalURLsArray.size())
         input.inputFormats = _inputFormatTypes;
     ConversionRun::start(std::move(input), std::move(statusBlock), std::move(completionBlock));
 }
+
+void PlistFileConverter::stop() { _stop->requestStop(); }
+
+bool PlistFileConverter::isStopRequested() const { return _stop->isStopRequested(); }
+
+bool PlistFileConverter::stopEveryRun(std::chrono::milliseconds limit) { return ConversionRun::stopEveryRun(limit); }
 
 void PlistFileConverter::cleanUp()
 {
@@ -94,6 +106,8 @@ void PlistFileConverter::cleanUp()
         liveDirectories().remove(path);
     }
     removeDirectory(path);
+    // The marker's lock goes with the folder, not before it.
+    _runFolder.reset();
 }
 
 void PlistFileConverter::cleanUpEveryJob()

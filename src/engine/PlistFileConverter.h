@@ -11,12 +11,16 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
 
 class PlistConversionInfoObject;
+class RunFolder;
+class RunStop;
 
 class PlistFileConverter {
 public:
@@ -48,6 +52,21 @@ public:
     // works on copies: the job may be destroyed while it goes on (but keep
     // it for cleanUp()).
     void startWithStatusBlock(StatusBlock statusBlock, CompletionBlock completionBlock);
+
+    // Ends the run early: no copy or launch of the tool starts any more, the
+    // tools it has going are ended, CSV work ends at its next batch. The
+    // completion still comes once the run's threads have ended; its results
+    // are of no use and the owner drops them. Any thread; harmless before
+    // the start and after the end.
+    void stop();
+    bool isStopRequested() const;
+    // stop() for every run of the program, then a wait of up to `limit` for
+    // their threads (see ConversionRun::stopEveryRun); true when all ended.
+    static bool stopEveryRun(std::chrono::milliseconds limit);
+    // How long a program that ends waits for its runs' threads: long enough
+    // for a batch of CSV rows or a copy under way, short enough that a
+    // logout is not held up.
+    static constexpr std::chrono::milliseconds kEndOfProgramWait{3000};
 
     // Deletes the temporary directory with everything in it. Harmless when
     // there is none or it is already gone.
@@ -95,6 +114,9 @@ private:
     // The items' input formats, for the run's memory estimates.
     QList<PlistFormatType> _inputFormatTypes;
     QUrl _temporaryDestinationDirectory;
+    // The directory held open and marked as a live run's until cleanUp().
+    std::shared_ptr<RunFolder> _runFolder;
+    std::shared_ptr<RunStop> _stop;
 };
 
 }  // namespace corvane

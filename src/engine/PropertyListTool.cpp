@@ -2,12 +2,19 @@
 
 #include "engine/ExportFilenameRules.h"
 #include "engine/PathExtension.h"
+#include "engine/RunStop.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QProcess>
 #include <QStringDecoder>
+
+#include <signal.h>
+#include <unistd.h>
+#if defined(Q_OS_LINUX)
+#include <sys/prctl.h>
+#endif
 
 namespace corvane::PropertyListTool {
 
@@ -121,17 +128,43 @@ ToolExit runTool(const QString &program, const QStringList &arguments)
     QStringList launched = arguments;
     if (isCorvanePlutil(program))
         launched.prepend(QString::fromLatin1(kRunWorkingCopiesOption));
+    RunStop *const stop = RunStop::current();
+    ToolExit exit;
+    exit.program = program;
+    if (stop && stop->isStopRequested()) {
+        exit.startFailure = QCoreApplication::translate("PropertyListTool", "the conversion was stopped");
+        return exit;
+    }
     QProcess tool;
+    // A process group of its own: a run that is stopped ends the tool with
+    // whatever it started, and a Ctrl-C meant for Corvane is Corvane's to
+    // handle. On Linux the tool also dies with the thread that waits for it,
+    // should Corvane itself be killed.
+    tool.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        // A front end that ignores SIGPIPE (corvane-convert) passes that on
+        // through exec; the tool gets the usual disposition.
+        ::signal(SIGPIPE, SIG_DFL);
+#if defined(Q_OS_LINUX)
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    });
     // QProcess reads both pipes while it waits, so a chatty tool never
     // blocks on a full pipe.
     tool.start(program, launched, QIODevice::ReadOnly);
-    ToolExit exit;
-    exit.program = program;
     if (!tool.waitForStarted(-1)) {
         exit.startFailure = tool.errorString();
         return exit;
     }
+    const qint64 processGroup = tool.processId();
+    const bool admitted = !stop || stop->admitToolProcess(processGroup);
     tool.waitForFinished(-1);
+    if (stop)
+        stop->releaseToolProcess(processGroup);
+    if (!admitted) {
+        exit.startFailure = QCoreApplication::translate("PropertyListTool", "the conversion was stopped");
+        return exit;
+    }
     tool.readAllStandardOutput();  // not used, but drained
     exit.standardError = tool.readAllStandardError();
     exit.crashed = tool.exitStatus() != QProcess::NormalExit;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 #include <memory>
 
@@ -74,6 +75,26 @@ void DesktopAlertsAndPanels::runModalAlert(const Alert &alert) {
         label->setTextFormat(Qt::PlainText);
     box.exec();
     delete alive.data();  // unless its window took it along
+}
+
+bool DesktopAlertsAndPanels::runModalConfirmation(const Alert &alert, const QString &confirmButtonTitle) {
+    QPointer<QMessageBox> alive = new QMessageBox(QApplication::activeWindow());
+    QMessageBox &box = *alive;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setIcon(alert.style == AlertStyle::Critical ? QMessageBox::Critical
+                : alert.style == AlertStyle::Informational ? QMessageBox::Information
+                                                            : QMessageBox::Warning);
+    box.setText(alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *confirm = box.addButton(confirmButtonTitle, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const bool confirmed = alive && box.clickedButton() == confirm;
+    delete alive.data();
+    return confirmed;
 }
 
 void DesktopAlertsAndPanels::beginOpenPanel(QWidget *window, std::function<void(const QList<QUrl> &)> completion) {

@@ -44,6 +44,9 @@ public:
     virtual void beep() = 0;
     // Application-modal: returns once the person has dismissed the alert.
     virtual void runModalAlert(const Alert &alert) = 0;
+    // Application-modal, with a button that confirms (titled as given) and Cancel
+    // (the default, and Escape); true when the person confirmed.
+    virtual bool runModalConfirmation(const Alert &alert, const QString &confirmButtonTitle) = 0;
     // The add-files open panel on the window; the completion runs once, with an empty
     // list when cancelled.
     virtual void beginOpenPanel(QWidget *window, std::function<void(const QList<QUrl> &)> completion) = 0;
@@ -60,6 +63,7 @@ class DesktopAlertsAndPanels : public AlertsAndPanels {
 public:
     void beep() override;
     void runModalAlert(const Alert &alert) override;
+    bool runModalConfirmation(const Alert &alert, const QString &confirmButtonTitle) override;
     void beginOpenPanel(QWidget *window, std::function<void(const QList<QUrl> &)> completion) override;
     void beginSavePanel(QWidget *window, const SavePanel &panel,
                         std::function<void(const std::optional<QUrl> &)> completion) override;

@@ -450,6 +450,7 @@ void CorvaneMainViewController::convertButtonAction() {
     if (_isConvertingPlistFilesOperationInProgress)
         return;
     setIsConvertingPlistFilesOperationInProgress(true);
+    _isConversionAbandoned = false;
     const bool severalFiles = plistFiles().size() > 1;
 
     // Ends an export-name edit in progress, so the name typed so far is committed
@@ -468,6 +469,8 @@ void CorvaneMainViewController::convertButtonAction() {
     auto converter = std::make_shared<PlistFileConverter>(plistFiles(), preferredFileExtensionForXMLExport());
     converter->setShouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist(preferArrayOfDictionariesWhenConvertingCSV());
     sheet->setMaxProgressValue(converter->maxProgressValue());
+    _runningConverter = converter;
+    connect(sheet, &ProgressViewController::stopRequested, this, &CorvaneMainViewController::stopConversionAction);
 
     const QPointer<CorvaneMainViewController> self(this);
     const QPointer<ProgressViewController> sheetGuard(sheet);
@@ -482,6 +485,11 @@ void CorvaneMainViewController::convertButtonAction() {
                 sheetGuard->dismiss();
             if (!self) {
                 converter->cleanUp();
+                return;
+            }
+            // Stopped: what the run got as far as doing is thrown away, unseen.
+            if (converter->isStopRequested()) {
+                self->finishConversion(converter);
                 return;
             }
             self->conversionDidComplete(converter, severalFiles, successes, failures);
@@ -499,7 +507,7 @@ void CorvaneMainViewController::conversionDidComplete(const std::shared_ptr<Plis
                                                       : tr("Encountered error when attempting to convert the file:"),
                                          failureListText(failures), true});
     }
-    if (!successes || successes->isEmpty()) {
+    if (!successes || successes->isEmpty() || _isConversionAbandoned) {
         finishConversion(converter);
         return;
     }
@@ -533,7 +541,7 @@ void CorvaneMainViewController::conversionDidComplete(const std::shared_ptr<Plis
                                              converter->cleanUp();
                                              return;
                                          }
-                                         if (destination)
+                                         if (destination && !self->_isConversionAbandoned)
                                              self->saveConvertedFiles(*destination, severalFiles, converted);
                                          self->finishConversion(converter);
                                      });
@@ -572,6 +580,9 @@ void CorvaneMainViewController::saveConvertedFiles(const QUrl &destination, bool
     QList<QUrl> moved;
     QList<QUrl> movedSources;
     for (const PlistFileConversionSuccess &success : successes) {
+        // Quitting while an alert of this loop was up: nothing more is moved.
+        if (_isConversionAbandoned)
+            break;
         const QUrl target =
             QUrl::fromLocalFile(directoryPath + QLatin1Char('/') + lastPathComponent(success.urlThatSucceeded().toLocalFile()));
         Error error;
@@ -593,8 +604,21 @@ void CorvaneMainViewController::saveConvertedFiles(const QUrl &destination, bool
 }
 
 void CorvaneMainViewController::finishConversion(const std::shared_ptr<PlistFileConverter> &converter) {
+    _runningConverter.reset();
     setIsConvertingPlistFilesOperationInProgress(false);
     converter->cleanUp();
+}
+
+void CorvaneMainViewController::stopConversionAction() {
+    if (const std::shared_ptr<PlistFileConverter> converter = _runningConverter.lock())
+        converter->stop();
+}
+
+void CorvaneMainViewController::abandonConversion() {
+    if (!_isConvertingPlistFilesOperationInProgress)
+        return;
+    _isConversionAbandoned = true;
+    stopConversionAction();
 }
 
 void CorvaneMainViewController::presentError(const Error &error) {

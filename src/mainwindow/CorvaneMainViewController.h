@@ -106,6 +106,14 @@ public:
 
     // Converting.
     void convertButtonAction();
+    // The progress sheet's Stop: the run ends, nothing is saved, the list stays as
+    // it was, and its temporary folder goes.
+    void stopConversionAction();
+    // For a program that is quitting: stops the run like Stop, and from here on its
+    // remaining steps (the failure alert's aftermath, the save panel, the moves)
+    // save nothing and only clean up.
+    void abandonConversion();
+    bool isConversionAbandoned() const { return _isConversionAbandoned; }
     void _doShowWarningAlertAboutLossyTextConversionForSuccessfullyConvertedObject(
         const PlistFileConversionSuccess &success, const std::optional<QString> &convertedFilename);
     // The failure alert's informative text: one entry per failure, separated by an
@@ -139,6 +147,9 @@ private:
     QAction *_addFilesAction;
     QAction *_convertAction;
     QPointer<ProgressViewController> _progressSheet;
+    // The job of the run in progress, while there is one.
+    std::weak_ptr<PlistFileConverter> _runningConverter;
+    bool _isConversionAbandoned = false;
     AlertsAndPanels *_alertsAndPanels;
     bool _isConvertingPlistFilesOperationInProgress = false;
     bool _isOpenPanelSheetAttached = false;

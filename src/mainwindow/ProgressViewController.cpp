@@ -1,7 +1,9 @@
 #include "ProgressViewController.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -14,7 +16,8 @@ int progressSteps(double value) { return static_cast<int>(std::lround(std::max(0
 } // namespace
 
 ProgressViewController::ProgressViewController(QWidget *window)
-    : QDialog(window), _statusLabel(new QLabel(this)), _progressBar(new QProgressBar(this)) {
+    : QDialog(window), _statusLabel(new QLabel(this)), _progressBar(new QProgressBar(this)),
+      _stopButton(new QPushButton(tr("Stop"), this)) {
     setObjectName(storyboardIdentifier());
     setWindowTitle(tr("Converting"));
     setWindowModality(Qt::WindowModal);
@@ -26,9 +29,17 @@ ProgressViewController::ProgressViewController(QWidget *window)
     _progressBar->setValue(0);
     _progressBar->setTextVisible(false);
     _progressBar->setMinimumWidth(320);
+    _stopButton->setObjectName(QStringLiteral("stopButton"));
+    _stopButton->setToolTip(tr("Stop the conversion; nothing is saved (Esc)"));
+    _stopButton->setAutoDefault(false);
+    connect(_stopButton, &QPushButton::clicked, this, &ProgressViewController::requestStop);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(_stopButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(_statusLabel);
     layout->addWidget(_progressBar);
+    layout->addLayout(buttons);
     setFixedSize(sizeHint());
 }
 
@@ -52,6 +63,15 @@ void ProgressViewController::dismiss() {
 void ProgressViewController::reject() {
     if (_dismissed)
         QDialog::reject();
+    else
+        requestStop();
+}
+
+void ProgressViewController::requestStop() {
+    if (!_stopButton->isEnabled() || _dismissed)
+        return;
+    _stopButton->setEnabled(false);
+    emit stopRequested();
 }
 
 } // namespace corvane

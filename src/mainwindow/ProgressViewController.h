@@ -4,12 +4,14 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace corvane {
 
-// The sheet shown on the main window while a conversion runs: a status text and a
-// determinate progress bar, both driven by the Convert flow. Window-modal, made per
-// run. A run cannot be cancelled, so Escape and the close button do nothing.
+// The sheet shown on the main window while a conversion runs: a status text, a
+// determinate progress bar, both driven by the Convert flow, and a Stop button.
+// Window-modal, made per run. Stop (or Escape) asks the Convert flow to stop the
+// run; the sheet stays until the flow dismisses it, and has no close button.
 class ProgressViewController : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ public:
 
     QLabel *statusLabel() const { return _statusLabel; }
     QProgressBar *progressBar() const { return _progressBar; }
+    QPushButton *stopButton() const { return _stopButton; }
 
     // The status callback's two values; the bar counts steps done out of its maximum.
     void setStatus(const QString &text, double progressValue);
@@ -29,11 +32,19 @@ public:
     // Closes the sheet for good.
     void dismiss();
 
+    // Escape: the same as Stop.
     void reject() override;
 
+signals:
+    // Once per sheet, from Stop or Escape.
+    void stopRequested();
+
 private:
+    void requestStop();
+
     QLabel *_statusLabel;
     QProgressBar *_progressBar;
+    QPushButton *_stopButton;
     bool _dismissed = false;
 };
 

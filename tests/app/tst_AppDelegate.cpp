@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "AppTestSupport.h"
 #include "engine/PlistFileConverter.h"
+#include "engine/PropertyListTool.h"
 #include "ApplicationIcon.h"
 #include "CorvaneApplicationService.h"
 #include "ModalAlertRecorder.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -600,6 +602,56 @@ private slots:
         // What QCoreApplication::exit emits on its way out (a private signal).
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Quit from Corvane's own menu or keys during a conversion asks first.
+    // Cancel: the run goes on. Stop and Quit: the run's tools are ended and its
+    // folder is gone before Corvane ends, and the list is as it was.
+    void quittingDuringAConversionAsksFirst() {
+        const QString jobs = _files->filePath(QStringLiteral("jobs"));
+        const QString pids = _files->filePath(QStringLiteral("pids"));
+        QVERIFY(QDir().mkpath(jobs));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(jobs));
+        PropertyListTool::setToolPathOverride(writeEndlessTool(*_files, pids));
+        const auto restore = qScopeGuard([&] {
+            PropertyListTool::setToolPathOverride({});
+            qputenv("TMPDIR", savedTemp);
+        });
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        int exits = 0;
+        delegate.setApplicationExit([&exits] { ++exits; });
+        CorvaneMainViewController *content = delegate.mainViewController();
+        HeldOpenPanel answers;
+        content->setAlertsAndPanels(&answers);
+        const QList<QUrl> files{makePlistFile(*_files, QStringLiteral("a.plist")),
+                                makePlistFile(*_files, QStringLiteral("b.plist"))};
+        content->addPlistFilesForURLs(files);
+        content->convertButtonAction();
+        QTRY_VERIFY_WITH_TIMEOUT(!notedProcessIds(pids).isEmpty(), 30000);
+
+        answers.confirmationAnswer = false;
+        delegate.quitAction()->trigger();
+        QTRY_COMPARE(answers.questions, QStringList{QStringLiteral("A conversion is running. Stop it and quit?")});
+        QCOMPARE(answers.confirmButtonTitles, QStringList{QStringLiteral("Stop and Quit")});
+        QTest::qWait(100);
+        QVERIFY(content->isConvertingPlistFilesOperationInProgress());
+        QCOMPARE(folderEntries(jobs).size(), 1);
+        QCOMPARE(exits, 0);
+
+        answers.confirmationAnswer = true;
+        delegate.quitAction()->trigger();
+        QTRY_COMPARE(answers.questions.size(), 2);
+        QCOMPARE(exits, 1);
+        // Ended before Corvane would: the folder and every process of the tool.
+        QVERIFY2(folderEntries(jobs).isEmpty(), qPrintable(folderEntries(jobs).join(u',')));
+        for (const qint64 pid : notedProcessIds(pids))
+            QTRY_VERIFY2(!isProcessRunning(pid), qPrintable(QString::number(pid)));
+        QTRY_VERIFY(!content->isConvertingPlistFilesOperationInProgress());
+        QCOMPARE(queuedURLs(content), files);
+        QVERIFY(folderEntries(jobs).isEmpty());
     }
 
     void preferencesWindowIsMadeOnceAndKept() {

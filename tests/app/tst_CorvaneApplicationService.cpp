@@ -30,12 +30,14 @@ public:
         return false;
     }
     void bringApplicationWindowForward() override { ++broughtForward; }
+    void terminateForSession() override { ++sessionTerminations; }
 
     QString failure;
     QList<QStringList> sent;
     QList<QStringList> viewed;
     QList<bool> reopens;
     int broughtForward = 0;
+    int sessionTerminations = 0;
 };
 
 } // namespace
@@ -120,6 +122,18 @@ private slots:
         QVERIFY2(reply.standardError.contains(QStringLiteral("InvalidArgs")), qPrintable(reply.standardError));
         QVERIFY(reply.standardError.contains(QStringLiteral("“explode”")));
         QVERIFY(_provider.viewed.isEmpty());
+    }
+
+    // The session's quit is answered with success and then carried out: the
+    // provider is told once, after the reply.
+    void quitActionRepliesThenEndsForTheSession() {
+        const GdbusReply reply = callGdbus(QStringLiteral("ActivateAction"),
+                                           {QStringLiteral("quit"), QStringLiteral("@av []"), QStringLiteral("{}")});
+        QVERIFY(reply.finished);
+        QCOMPARE(reply.exitCode, 0);
+        QTRY_COMPARE(_provider.sessionTerminations, 1);
+        QTest::qWait(50);
+        QCOMPARE(_provider.sessionTerminations, 1);
     }
 
     void activateIsTheReopenAndSaysWhetherWindowsShow() {

@@ -5,12 +5,15 @@
 #include "PreferencesWindow.h"
 #include "WindowActivation.h"
 
+#include "engine/PropertyListTool.h"
+
 #include "mainwindow/CorvaneMainWindow.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvane;
@@ -222,6 +225,42 @@ private slots:
         for (auto *viewer : _delegate->plainTextViewerWindowControllers())
             viewer->window()->close();
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
+    }
+
+    // The session's quit during a conversion (as at logout) asks nothing and
+    // replies success: the run is stopped, its tools ended, its folder gone.
+    // (Next to last: afterwards this delegate has quit.)
+    void sessionQuitStopsAConversionWithoutAsking() {
+        const QString jobs = _files->filePath(QStringLiteral("jobs"));
+        const QString pids = _files->filePath(QStringLiteral("pids"));
+        QVERIFY(QDir().mkpath(jobs));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(jobs));
+        PropertyListTool::setToolPathOverride(writeEndlessTool(*_files, pids));
+        const auto restore = qScopeGuard([&] {
+            PropertyListTool::setToolPathOverride({});
+            qputenv("TMPDIR", savedTemp);
+        });
+        int exits = 0;
+        _delegate->setApplicationExit([&exits] { ++exits; });
+        HeldOpenPanel answers;
+        content()->setAlertsAndPanels(&answers);
+        const auto unset = qScopeGuard([&] { content()->setAlertsAndPanels(nullptr); });
+        const QList<QUrl> files{makePlistFile(*_files, QStringLiteral("a.plist"))};
+        content()->addPlistFilesForURLs(files);
+        content()->convertButtonAction();
+        QTRY_VERIFY_WITH_TIMEOUT(!notedProcessIds(pids).isEmpty(), 30000);
+        QCOMPARE(folderEntries(jobs).size(), 1);
+
+        QCOMPARE(callGdbus(QStringLiteral("ActivateAction"), {"quit", "@av []", "{}"}).exitCode, 0);
+        QTRY_COMPARE(exits, 1);
+        // Done before Corvane ends.
+        QVERIFY2(folderEntries(jobs).isEmpty(), qPrintable(folderEntries(jobs).join(u',')));
+        for (const qint64 pid : notedProcessIds(pids))
+            QTRY_VERIFY2(!isProcessRunning(pid), qPrintable(QString::number(pid)));
+        QVERIFY(answers.questions.isEmpty());
+        QTRY_VERIFY(!content()->isConvertingPlistFilesOperationInProgress());
+        QCOMPARE(queuedURLs(content()), files);
     }
 
     // Last: this process gives up the name, and a real first Corvane takes it.

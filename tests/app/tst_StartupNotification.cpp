@@ -110,6 +110,7 @@ public:
     void sendToCorvane(const QStringList &, QString *) override {}
     void openInPlistPlainTextViewer(const QStringList &, QString *) override {}
     bool applicationShouldHandleReopen(bool) override { return false; }
+    void terminateForSession() override {}
     void bringApplicationWindowForward() override {
         window.show();
         WindowActivation::activateWindow(&window);

@@ -80,7 +80,8 @@ private slots:
         writeFile(workingCopy, kCSV);
         const QUrl source = QUrl::fromLocalFile("/elsewhere/report.csv");
         const CSVConversionRequest request{QUrl::fromLocalFile(workingCopy), source, PlistFormatType(format),
-                                           exportFilename, records, QUrl::fromLocalFile(run.path()), "plist"};
+                                           exportFilename, records, QUrl::fromLocalFile(run.path()), "plist",
+                                           nullptr, nullptr};
 
         const PlistFileConversionResult first = convertCSVWorkingCopy(request);
         const PlistFileConversionResult second = convertCSVWorkingCopy(request);
@@ -140,7 +141,7 @@ private slots:
         writeFile(workingCopy, csv);
         const auto result = convertCSVWorkingCopy(CSVConversionRequest{
             QUrl::fromLocalFile(workingCopy), QUrl::fromLocalFile(workingCopy), PlistFormatTypeBinary, "Damaged", true,
-            QUrl::fromLocalFile(run.path()), "plist"});
+            QUrl::fromLocalFile(run.path()), "plist", nullptr, nullptr});
         qInstallMessageHandler(previous);
         QVERIFY(std::holds_alternative<PlistFileConversionSuccess>(result));
         const auto &success = std::get<PlistFileConversionSuccess>(result);
@@ -171,7 +172,8 @@ private slots:
         }
         const auto result = convertCSVWorkingCopy(CSVConversionRequest{
             QUrl::fromLocalFile(workingCopy), QUrl::fromLocalFile("/source/Data.csv"),
-            case_ == "csv format" ? PlistFormatTypeCSV : PlistFormatTypeBinary, "Data", true, temporary, "plist"});
+            case_ == "csv format" ? PlistFormatTypeCSV : PlistFormatTypeBinary, "Data", true, temporary, "plist",
+            nullptr, nullptr});
         QVERIFY(std::holds_alternative<PlistFileConversionFailure>(result));
         const auto &failure = std::get<PlistFileConversionFailure>(result);
         QCOMPARE(failure.urlThatFailed(), QUrl::fromLocalFile(workingCopy));  // the working copy, not the source

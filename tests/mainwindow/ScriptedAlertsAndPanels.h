@@ -23,6 +23,9 @@ public:
     // What the next panels answer.
     QList<QUrl> openPanelAnswer;
     std::optional<QUrl> savePanelAnswer;
+    // The questions asked, and what the next ones answer.
+    QList<Alert> confirmations;
+    bool confirmationAnswer = true;
     // Runs while an alert is "on screen" (before it is dismissed), for tests that
     // check what happens meanwhile.
     std::function<void(const Alert &)> whileAlertIsShown;
@@ -33,6 +36,12 @@ public:
         alerts.append(alert);
         if (whileAlertIsShown)
             whileAlertIsShown(alert);
+    }
+    bool runModalConfirmation(const Alert &alert, const QString &) override {
+        confirmations.append(alert);
+        if (whileAlertIsShown)
+            whileAlertIsShown(alert);
+        return confirmationAnswer;
     }
     void beginOpenPanel(QWidget *, std::function<void(const QList<QUrl> &)> completion) override {
         ++openPanelsShown;

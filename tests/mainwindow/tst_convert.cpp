@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace corvane;
@@ -202,6 +203,64 @@ private slots:
         QCOMPARE(f->alerts.savePanels.size(), 1);
         QCOMPARE(f->alerts.savePanels.first().message, QStringLiteral("Save the converted plist file."));
         QVERIFY(QFileInfo::exists(f->path("c converted.plist")));
+    }
+
+    // Stop on the progress sheet (here Escape) mid-run, with a tool that never
+    // ends by itself: the run ends with nothing saved and nothing asked, the
+    // list is as it was, and neither the run's folder nor the tool is left.
+    void stopEndsTheRunAndSavesNothing() {
+        QTemporaryDir scratch;
+        const QString jobs = scratch.filePath("jobs");
+        const QString pids = scratch.filePath("pids");
+        QVERIFY(QDir().mkpath(jobs) && QDir().mkpath(pids));
+        const QString tool = scratch.filePath("endless-plutil");
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nsleep 120 &\necho $! > \"$PIDS/child.$$\"\necho $$ > \"$PIDS/tool.$$\"\nwait\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(jobs));
+        qputenv("PIDS", QFile::encodeName(pids));
+        PropertyListTool::setToolPathOverride(tool);
+        const auto restore = qScopeGuard([&] {
+            PropertyListTool::setToolPathOverride(QStringLiteral(CORVANE_BIN_DIR "/corvane-plutil"));
+            qputenv("TMPDIR", savedTemp);
+        });
+
+        f->controller()->addPlistFilesForURLs({f->write("a.plist"), f->write("table.csv", "k,v\n1,2\n"), f->write("b.plist")});
+        const QStringList names = f->exportNames();
+        f->alerts.savePanelAnswer = f->url("never");
+        QTest::mouseClick(f->controller()->convertButton(), Qt::LeftButton);
+        ProgressViewController *sheet = f->controller()->progressSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->stopButton()->text(), QStringLiteral("Stop"));
+        QVERIFY(sheet->stopButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(pids).entryList({"tool.*"}, QDir::Files).isEmpty(), 30000);
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller()->isConvertingPlistFilesOperationInProgress(), 30000);
+        QVERIFY(!f->controller()->progressSheet());
+        QVERIFY(f->alerts.alerts.isEmpty());
+        QVERIFY(f->alerts.savePanels.isEmpty());
+        QCOMPARE(f->alerts.beeps, 0);
+        QCOMPARE(f->exportNames(), names);
+        QVERIFY(!QFileInfo::exists(f->path("never")));
+        QVERIFY2(QDir(jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(),
+                 qPrintable(QDir(jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(',')));
+        const QStringList noted = QDir(pids).entryList(QDir::Files);
+        QVERIFY(noted.size() >= 2);
+        for (const QString &name : noted) {
+            const QByteArray pid = contentsOf(QDir(pids).filePath(name)).trimmed();
+            const auto running = [&] {
+                const QByteArray stat = contentsOf("/proc/" + QString::fromLatin1(pid) + "/stat");
+                const qsizetype afterName = stat.lastIndexOf(')');
+                return afterName >= 0 && stat.size() > afterName + 2 && stat.at(afterName + 2) != 'Z';
+            };
+            QTRY_VERIFY2(!running(), pid.constData());
+        }
     }
 
     void whenEveryFileFailsThereIsNoSavePanel() {

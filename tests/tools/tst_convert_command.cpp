@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,7 +76,18 @@ class TestConvertCommand : public QObject {
 
     QStringList leftoverJobDirectories() const
     {
-        return QDir(_jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(_jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // Alive, and not a zombie waiting for its reaper.
+    static bool isRunning(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype afterName = text.lastIndexOf(')');
+        return afterName >= 0 && text.size() > afterName + 2 && text.at(afterName + 2) != 'Z';
     }
 
 private slots:
@@ -363,8 +376,8 @@ private slots:
         QFETCH(int, signalNumber);
         const QString tag = QTest::currentDataTag();
         const QString started = _dir.filePath(tag + "-tool.pid");
-        const QString tool = write(tag + "-tool.sh", "#!/bin/sh\necho $$ > \"$STARTED.tmp\"\nmv \"$STARTED.tmp\" \"$STARTED\"\n"
-                                                     "exec sleep 60\n");
+        const QString tool = write(tag + "-tool.sh", "#!/bin/sh\nsleep 60 &\necho $! > \"$STARTED.child\"\n"
+                                                     "echo $$ > \"$STARTED.tmp\"\nmv \"$STARTED.tmp\" \"$STARTED\"\nwait\n");
         QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString input = write(tag + "/in.plist", xmlPlist("slow"));
 
@@ -379,14 +392,73 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 30000);
         QCOMPARE(leftoverJobDirectories().size(), 1);  // the run is under way
 
+        const auto pidIn = [](const QString &file) {
+            QFile pidFile(file);
+            return pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toLongLong()) : pid_t(0);
+        };
+        const pid_t toolPid = pidIn(started);
+        const pid_t childPid = pidIn(started + ".child");
+        QVERIFY(toolPid > 0 && childPid > 0);
+        // Should a check below fail, the stand-in goes all the same.
+        const auto killStandIn = qScopeGuard([&] { ::kill(-toolPid, SIGKILL); });
+
         ::kill(pid_t(process.processId()), signalNumber);
-        const bool ended = process.waitForFinished(30000);
-        QFile pidFile(started);
-        if (pidFile.open(QIODevice::ReadOnly))
-            ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGKILL);  // the stand-in tool
-        QVERIFY(ended);
+        QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
         QCOMPARE(process.exitCode(), signalNumber);
+        QVERIFY2(leftoverJobDirectories().isEmpty(), qPrintable(leftoverJobDirectories().join(", ")));
+        // corvane-convert ended the tool and what the tool started.
+        QTRY_VERIFY(!isRunning(toolPid));
+        QTRY_VERIFY(!isRunning(childPid));
+    }
+
+    // A run folder that a killed corvane-convert or Corvane left (its marker
+    // unlocked) goes at the next start; a folder without the marker stays.
+    void theStartRemovesFoldersOfKilledRuns()
+    {
+        const QString dead = _jobs + "/0D5C1A2B-DEAD";
+        QVERIFY(QDir().mkpath(dead + "/5F0C"));
+        QFile marker(dead + "/.corvane-run.lock");
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QFile copy(dead + "/5F0C/Table.json");
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        const QString unmarked = _jobs + "/someone-elses";
+        QVERIFY(QDir().mkpath(unmarked));
+        const auto removeUnmarked = qScopeGuard([&] { QDir(unmarked).removeRecursively(); });
+
+        const Outcome outcome = run({"--out", _dir.filePath("sweep/out"), write("sweep/in.plist", xmlPlist("x"))});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY(!QFileInfo::exists(dead));
+        QCOMPARE(leftoverJobDirectories(), QStringList{"someone-elses"});
+    }
+
+    // The output cut short (`corvane-convert ... | head -1`, here a pipe whose
+    // reader is gone before the start): corvane-convert is not killed by
+    // SIGPIPE, converts and moves every file, and leaves nothing in TMPDIR.
+    void aClosedOutputPipeNeitherKillsNorLeavesAnything()
+    {
+        QStringList arguments{"--to", "binary1", "--out", _dir.filePath("cut/out")};
+        for (int i = 0; i < 5; ++i)
+            arguments << write(QStringLiteral("cut/in%1.plist").arg(i), xmlPlist("cut short"));
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.remove("CORVANE_PLUTIL");
+        process.setProcessEnvironment(environment);
+        const int output = ends[1];
+        process.setChildProcessModifier([output] { ::dup2(output, STDOUT_FILENO); });
+        process.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), arguments);
+        const bool finished = process.waitForFinished(60000);
+        ::close(ends[1]);
+        QVERIFY(finished);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QDir(_dir.filePath("cut/out")).entryList(QDir::Files).size(), 5);
         QVERIFY2(leftoverJobDirectories().isEmpty(), qPrintable(leftoverJobDirectories().join(", ")));
     }
 };

@@ -9,6 +9,7 @@
 #include "engine/URLCorvaneExtension.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -113,6 +114,10 @@ private:
         QSet<QString> names;
         QSet<QUrl> listed;  // what PlistConversionInfoObject::isEqual compares
         for (const QString &file : std::as_const(_options.files)) {
+            // Making an item reads its file (the format is sniffed), which for
+            // large files takes a while: a termination signal is handled
+            // between files, not after the last.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             const QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
             const QString name = ExportNames::exportNameForNewItem(url, names);
             auto item = std::make_unique<PlistConversionInfoObject>(url, _options.exportFormat, name);
