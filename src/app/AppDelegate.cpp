@@ -192,6 +192,7 @@ void AppDelegate::showMainWindow() {
     CorvaneMainWindow *window = _mainWindowController.get();
     if (!window)
         return;
+    WindowActivation::prepareToShow(window);
     window->show();
     if (window->isMinimized())
         window->showNormal();
@@ -217,6 +218,7 @@ void AppDelegate::showPreferencesWindow() {
         _preferencesWindowController = std::make_unique<PreferencesWindow>();
         installMenuBar(_preferencesWindowController.get());
     }
+    WindowActivation::prepareToShow(_preferencesWindowController.get());
     _preferencesWindowController->showWindow();
     WindowActivation::activateWindow(_preferencesWindowController.get());
 }
@@ -329,6 +331,7 @@ void AppDelegate::openPlistFileInPlainTextViewer() {
 void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     for (PlistPlainTextViewerWindowController *controller : std::as_const(_plainTextViewerWindowControllers)) {
         if (controller->plistURL() == url) {
+            WindowActivation::prepareToShow(controller->window());
             controller->showWindow();
             WindowActivation::activateWindow(controller->window());
             return;
@@ -338,6 +341,7 @@ void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     controller->setDelegate(this);
     installMenuBar(controller->window());
     _plainTextViewerWindowControllers.append(controller);
+    WindowActivation::prepareToShow(controller->window());
     controller->showWindow();
     WindowActivation::activateWindow(controller->window());
 }

@@ -49,7 +49,7 @@ public:
     bool validateMenuItem(const QAction *item) const;
 
     // Menu actions.
-    void showMainWindow();
+    void showMainWindow() override;
     void showPreferencesWindow();
     // Add Files… from a window other than the main one: the panel opens on the main
     // window, brought forward first, whose list receives the files.

@@ -22,6 +22,8 @@ public:
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
     // After a reopen that left the windows as they were: brings Corvane's window forward.
     virtual void bringApplicationWindowForward() = 0;
+    // After files were opened: the main window comes up (shown if closed) and to the front.
+    virtual void showMainWindow() = 0;
 };
 
 } // namespace corvane

@@ -49,6 +49,10 @@ grep -qx "Exec=$prefix/bin/corvane %U" "$main" || fail "main entry does not star
 grep -qx 'MimeType=application/x-plist;application/x-bplist;text/csv;text/tab-separated-values;' "$main" \
   || fail "main entry does not open plists and CSV"
 grep -qx 'NoDisplay=true' "$viewer" || fail "viewer entry is shown in menus"
+# Launchers pass a startup id or activation token only to entries that ask.
+for entry in "$main" "$viewer"; do
+  grep -qx 'StartupNotify=true' "$entry" || fail "$(basename "$entry") lacks StartupNotify=true"
+done
 grep -qx "Exec=$prefix/bin/corvane --view %U" "$viewer" || fail "viewer entry does not ask for viewers"
 grep -qx 'Name=com.corvane.Corvane' "$service" || fail "service file names another bus name"
 grep -qx "Exec=$prefix/bin/corvane" "$service" || fail "service file does not start the installed corvane"

@@ -30,12 +30,14 @@ public:
         return false;
     }
     void bringApplicationWindowForward() override { ++broughtForward; }
+    void showMainWindow() override { ++mainWindowShown; }
 
     QString failure;
     QList<QStringList> sent;
     QList<QStringList> viewed;
     QList<bool> reopens;
     int broughtForward = 0;
+    int mainWindowShown = 0;
 };
 
 } // namespace
@@ -63,6 +65,18 @@ private slots:
         QCOMPARE(reply.standardOutput, QStringLiteral("()"));
         QCOMPARE(_provider.sent, QList<QStringList>{uris});
         QVERIFY(_provider.viewed.isEmpty());
+        QCOMPARE(_provider.mainWindowShown, 1);
+    }
+
+    // The same service for scripts, which leaves the windows as they are.
+    void sendToListActionAddsWithoutShowing() {
+        const QStringList uris{"file:///tmp/a.plist", "file:///tmp/b.csv"};
+        const GdbusReply reply = callGdbus(QStringLiteral("ActivateAction"),
+                                           {QStringLiteral("send-to-list"), "[<" + gvariantStringArray(uris) + ">]",
+                                            QStringLiteral("{}")});
+        QCOMPARE(reply.exitCode, 0);
+        QCOMPARE(_provider.sent, QList<QStringList>{uris});
+        QCOMPARE(_provider.mainWindowShown, 0);
     }
 
     void failuresComeBackAsDBusErrorsWithTheServicesMessage_data() {
@@ -73,6 +87,10 @@ private slots:
         QTest::newRow("view") << QStringLiteral("ActivateAction")
                               << QStringList{QStringLiteral("view"), QStringLiteral("[<['https://example.com/a']>]"),
                                              QStringLiteral("{}")};
+        QTest::newRow("send-to-list")
+            << QStringLiteral("ActivateAction")
+            << QStringList{QStringLiteral("send-to-list"), QStringLiteral("[<['https://example.com/a']>]"),
+                           QStringLiteral("{}")};
     }
 
     void failuresComeBackAsDBusErrorsWithTheServicesMessage() {
@@ -86,6 +104,8 @@ private slots:
                  qPrintable(reply.standardError));
         QVERIFY2(reply.standardError.endsWith(QStringLiteral("Failed to get file urls off the pasteboard.")),
                  qPrintable(reply.standardError));
+        // Nothing joined the list, so nothing comes up.
+        QCOMPARE(_provider.mainWindowShown, 0);
     }
 
     void viewActionTakesURIsInEitherShape_data() {

@@ -37,6 +37,7 @@ public:
     LauncherConnection &operator=(const LauncherConnection &) = delete;
 
     bool isValid() const { return !xcb_connection_has_error(_connection); }
+    xcb_window_t root() const { return _root; }
 
     struct Message {
         xcb_window_t from = 0;
@@ -111,9 +112,11 @@ public:
     void openInPlistPlainTextViewer(const QStringList &, QString *) override {}
     bool applicationShouldHandleReopen(bool) override { return false; }
     void bringApplicationWindowForward() override {
+        WindowActivation::prepareToShow(&window);
         window.show();
         WindowActivation::activateWindow(&window);
     }
+    void showMainWindow() override {}
     QWidget window;
 };
 
@@ -122,8 +125,9 @@ xcb_window_t xcbWindow(QWidget &window) { return xcb_window_t(window.winId()); }
 } // namespace
 
 // A launch that ends in the running Corvane ends the launcher's startup
-// feedback on X11 (under Xvfb): the raised window takes the startup id and a
-// "remove" message for it reaches the root window.
+// feedback on X11 (under Xvfb): the raised window takes the startup id (a new
+// one before it is mapped) and a "remove" message for it reaches the root
+// window, sent from a window of its own.
 class tst_StartupNotification : public QObject {
     Q_OBJECT
 
@@ -159,12 +163,20 @@ private slots:
         }
         {
             const WindowActivation::RequestScope request(ActivationToken{{}, id});
+            WindowActivation::prepareToShow(&window);
+            if (!shownBefore) {
+                // Already there while the window is not yet mapped.
+                QVERIFY(!window.isVisible());
+                QCOMPARE(_launcher.utf8Property(xcbWindow(window), "_NET_STARTUP_ID"), id.toUtf8());
+            }
             window.show();
             WindowActivation::activateWindow(&window);
         }
         const LauncherConnection::Message received = _launcher.nextMessage();
         QCOMPARE(received.text, message);
-        QCOMPARE(received.from, xcbWindow(window));
+        QVERIFY(received.from != 0);
+        QVERIFY(received.from != xcbWindow(window));
+        QVERIFY(received.from != _launcher.root());
         QCOMPARE(_launcher.utf8Property(xcbWindow(window), "_NET_STARTUP_ID"), id.toUtf8());
     }
 
@@ -213,7 +225,8 @@ private slots:
 
         const LauncherConnection::Message received = _launcher.nextMessage();
         QCOMPARE(received.text, QByteArray("remove: ID=second-start_TIME99"));
-        QCOMPARE(received.from, xcbWindow(provider.window));
+        QCOMPARE(_launcher.utf8Property(xcbWindow(provider.window), "_NET_STARTUP_ID"),
+                 QByteArray("second-start_TIME99"));
         bus.unregisterService(CorvaneApplicationService::serviceName);
         bus.unregisterObject(CorvaneApplicationService::objectPath);
     }
