@@ -76,7 +76,8 @@ void AppDelegate::makeActions() {
 
     _minimizeAction = new QAction(tr("Minimize"), this);
     _minimizeAction->setObjectName(QStringLiteral("performMiniaturize"));
-    _minimizeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Not Ctrl+M, which KDE applications keep for Show Menubar.
+    _minimizeAction->setShortcut(minimizeShortcut());
     connect(_minimizeAction, &QAction::triggered, this, [] {
         if (QWidget *window = QApplication::activeWindow())
             window->showMinimized();
@@ -140,6 +141,8 @@ void AppDelegate::installMenus() {
     _mainWindowController->setMenuBar(_menuBar);
 }
 
+QKeySequence AppDelegate::minimizeShortcut() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M); }
+
 QMenuBar *AppDelegate::makeMenuBar(bool forMainWindow) {
     auto *menuBar = new QMenuBar;
     menuBar->setObjectName(QStringLiteral("menuBar"));
@@ -172,8 +175,21 @@ QMenuBar *AppDelegate::makeMenuBar(bool forMainWindow) {
 void AppDelegate::installMenuBar(QWidget *window) {
     // The viewer and preferences windows are plain widgets: the bar goes on top of
     // their layout, which also makes the window its parent.
-    if (QLayout *layout = window->layout())
-        layout->setMenuBar(makeMenuBar(false));
+    QLayout *layout = window->layout();
+    if (!layout)
+        return;
+    QMenuBar *menuBar = makeMenuBar(false);
+    layout->setMenuBar(menuBar);
+    // These windows close with Ctrl+W, and with Escape as dialogs do; the main
+    // window keeps Escape for its list's editors.
+    auto *close = new QAction(tr("&Close Window"), menuBar);
+    close->setObjectName(QStringLiteral("performClose"));
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    connect(close, &QAction::triggered, window, &QWidget::close);
+    if (auto *fileMenu = menuBar->findChild<QMenu *>(QStringLiteral("fileMenu"))) {
+        fileMenu->insertAction(_quitAction, close);
+        fileMenu->insertSeparator(_quitAction);
+    }
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAction;
+class QKeySequence;
 class QMenuBar;
 class QWidget;
 
@@ -86,6 +87,9 @@ public:
     QAction *preferencesAction() const { return _preferencesAction; }
     QAction *quitAction() const { return _quitAction; }
     QAction *showOpenPanelAction() const { return _showOpenPanelAction; }
+    QAction *minimizeAction() const { return _minimizeAction; }
+    // Window > Minimize; chosen to clash with no desktop's own shortcut.
+    static QKeySequence minimizeShortcut();
 
     // The panel of Open in Viewer…; a test puts its own answer here.
     using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;

@@ -1,6 +1,7 @@
 #include "CorvaneExportAsTableCellView.h"
 
 #include "ExportFormatPopUp.h"
+#include "LabelledComboBoxAccessible.h"
 #include "PlistConversionTableModel.h"
 #include "PlistConversionTableView.h"
 
@@ -81,6 +82,7 @@ void CorvaneExportAsTableCellView::paint(QPainter *painter, const QStyleOptionVi
 void CorvaneExportAsTableCellView::configureExportAsPopUpButton(QComboBox *popUpButton) {
     popUpButton->setObjectName(QStringLiteral("exportAsPopUpButton"));
     popUpButton->setAccessibleName(QObject::tr("Export format"));
+    LabelledComboBoxAccessible::install(popUpButton);
     ExportFormatPopUp::addExportFormatItems(popUpButton);
 }
 

@@ -21,6 +21,7 @@ namespace corvane {
 PlistConversionTableView::PlistConversionTableView(QWidget *parent)
     : QTableView(parent), _clipView(new PlistConversionClipView) {
     setObjectName(QStringLiteral("PlistConversionTableView"));
+    setAccessibleName(tr("Files to convert"));
     setViewport(_clipView);
     _enclosingScrollView = new PlistConversionTableViewEnclosingScrollView(this);
     _clipView->attach(this, _enclosingScrollView);
@@ -76,6 +77,20 @@ void PlistConversionTableView::setModel(QAbstractItemModel *model) {
     connect(model, &QAbstractItemModel::rowsInserted, this, ends);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, starts);
     connect(model, &QAbstractItemModel::rowsRemoved, this, ends);
+    for (const auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, rowsChanged, this, &PlistConversionTableView::describeForScreenReaders);
+    connect(model, &QAbstractItemModel::modelReset, this, &PlistConversionTableView::describeForScreenReaders);
+    describeForScreenReaders();
+}
+
+QString PlistConversionTableView::emptyListHint() { return tr("Drop property lists or CSV files here, or use Add Files…"); }
+
+void PlistConversionTableView::describeForScreenReaders() {
+    // The hint painted on an empty list is read out too.
+    const bool empty = !model() || model()->rowCount() == 0;
+    setAccessibleDescription(empty ? emptyListHint()
+                                   : tr("Each row names a file, its current format, and the format and name it is "
+                                        "exported as. F2 renames, Space chooses the format, Delete removes."));
 }
 
 void PlistConversionTableView::setHasEditingSession(bool hasEditingSession) {
@@ -316,8 +331,9 @@ void PlistConversionTableView::paintEvent(QPaintEvent *event) {
     // An empty list says what it is for.
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                     tr("Drop property lists or CSV files here, or use Add Files…"));
+    const int margin = 2 * fontMetrics().averageCharWidth();
+    painter.drawText(viewport()->rect().adjusted(margin, 0, -margin, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     emptyListHint());
 }
 
 void PlistConversionTableView::followWindow() {

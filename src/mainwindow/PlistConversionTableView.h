@@ -58,6 +58,9 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
+    // What an empty list shows (and tells screen readers) it is for.
+    static QString emptyListHint();
+
 signals:
     void hasEditingSessionChanged(bool hasEditingSession);
     // Arrives from the event loop after a commit and the editor's closing, which
@@ -82,6 +85,7 @@ protected:
 
 private:
     void followWindow();
+    void describeForScreenReaders();
     void _windowFirstResponderDidChange(QWidget *newFirstResponder);
     void showRowActions(int row, const QPoint &globalPosition);
     bool validateDragEvent(QDropEvent *event);

@@ -22,6 +22,7 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     resize(640, 720);
 
     _textView->setObjectName(QStringLiteral("textView"));
+    _textView->setAccessibleName(tr("Property list text"));
     _textView->setReadOnly(true);
     _textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Property lists are indented structures; a fixed-pitch font keeps them readable.
