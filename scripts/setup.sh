@@ -12,6 +12,7 @@ packages=(
   python3 xvfb xauth
   libplist-utils hyperfine strace
   shared-mime-info desktop-file-utils appstream man-db
+  librsvg2-bin
 )
 
 missing=()

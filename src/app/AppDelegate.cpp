@@ -4,6 +4,7 @@
 
 #include "ApplicationIcon.h"
 #include "Pasteboard.h"
+#include "StartupNotification.h"
 #include "PreferencesWindow.h"
 #include "ViewerOpenPanel.h"
 #include "WindowActivation.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/ApplicationWindowState.h"
 #include "mainwindow/CorvaneMainViewController.h"
 #include "mainwindow/CorvaneMainWindow.h"
+#include "mainwindow/FileViewerReveal.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
@@ -122,6 +124,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate, Qt::UniqueConnection);
     // Every window without an icon of its own shows the application's.
     QApplication::setWindowIcon(ApplicationIcon::icon());
+    // A reveal after saving brings the file manager up with a startup id of its own.
+    FileViewerReveal::setStartupIdMaker(&StartupNotification::newStartupId);
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
     installMenus();
     showMainWindow();

@@ -1,6 +1,7 @@
 #include "StartupNotification.h"
 
 #include <QGuiApplication>
+#include <QSysInfo>
 #include <QWidget>
 #include <QWindow>
 
@@ -73,6 +74,42 @@ void setStartupIdProperty(xcb_connection_t *connection, xcb_window_t window, con
 
 } // namespace
 
+QString newStartupId() {
+    if (!x11Connection())
+        return {};
+    // The server's time comes with the notice of a property change. Qt reads every
+    // event of its own connection, so the change is made, and heard, on another.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t &screen = *xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, -100, -100, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen.root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+        xcb_flush(connection);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+            const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (found)
+                time = reinterpret_cast<const xcb_property_notify_event_t *>(event)->time;
+            std::free(event);
+            if (found)
+                break;
+        }
+        xcb_destroy_window(connection, window);
+    }
+    xcb_disconnect(connection);
+    static int launches = 0;
+    return QStringLiteral("%1-%2-%3-%4_TIME%5")
+        .arg(QCoreApplication::applicationName().toLower())
+        .arg(QCoreApplication::applicationPid())
+        .arg(++launches)
+        .arg(QSysInfo::machineHostName())
+        .arg(time);
+}
+
 void setStartupId(QWidget *window, const QString &startupId) {
     xcb_connection_t *connection = x11Connection();
     if (startupId.isEmpty() || !window || !connection)
@@ -94,6 +131,7 @@ void complete(const QString &startupId, QWidget *raisedWindow) {
 
 #else
 
+QString newStartupId() { return {}; }
 void setStartupId(QWidget *, const QString &) {}
 void complete(const QString &, QWidget *) {}
 

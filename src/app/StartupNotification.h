@@ -25,6 +25,12 @@ void setStartupId(QWidget *window, const QString &startupId);
 // Without a window, the feedback just ends.
 void complete(const QString &startupId, QWidget *raisedWindow = nullptr);
 
+// A new startup id for a program Corvane launches (the file manager of a
+// reveal), stamped with the X server's present time, which window managers
+// compare with the user's last input to let the new window take the focus.
+// Empty off X11.
+QString newStartupId();
+
 // The text of the message that ends the feedback for startupId, NUL included;
 // the id is quoted when it holds a space, a quote or a backslash.
 QByteArray removeMessage(const QString &startupId);

@@ -1,6 +1,7 @@
 #include "PlistConversionTableView.h"
 
 #include "CorvaneExportAsTableCellView.h"
+#include "CorvaneFilenameTableCellView.h"
 #include "CorvaneMainWindow.h"
 #include "DropCountBadge.h"
 #include "PlistConversionClipView.h"
@@ -46,7 +47,7 @@ PlistConversionTableView::PlistConversionTableView(QWidget *parent)
     // Every row has the same height, so the table never measures rows: 10,000 of them
     // cost no more to show than 10.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(2 * fontMetrics().height() + 12);
+    updateRowMetrics();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
 
@@ -66,7 +67,7 @@ void PlistConversionTableView::setModel(QAbstractItemModel *model) {
         return;
     horizontalHeader()->setSectionResizeMode(PlistConversionTableModel::FileNameColumn, QHeaderView::Stretch);
     horizontalHeader()->setSectionResizeMode(PlistConversionTableModel::ExportFormatColumn, QHeaderView::Interactive);
-    horizontalHeader()->resizeSection(PlistConversionTableModel::ExportFormatColumn, 330);
+    updateRowMetrics();
     // Every change to the rows counts as a reload: a name commit that arrives in the
     // middle of one would land on a row that is moving.
     const auto starts = [this] { _isReloadingData = true; };
@@ -175,7 +176,7 @@ void PlistConversionTableView::closeEditor(QWidget *editor, QAbstractItemDelegat
 
 bool PlistConversionTableView::isOnExportFormatPopUp(const QModelIndex &index, const QPoint &position) const {
     return index.isValid() && index.column() == PlistConversionTableModel::ExportFormatColumn &&
-           CorvaneExportAsTableCellView::popUpButtonRect(visualRect(index)).contains(position);
+           CorvaneExportAsTableCellView::popUpButtonRect(visualRect(index), _exportCellMetrics).contains(position);
 }
 
 void PlistConversionTableView::keyPressEvent(QKeyEvent *event) {
@@ -315,7 +316,31 @@ void PlistConversionTableView::dropEvent(QDropEvent *event) {
 bool PlistConversionTableView::event(QEvent *event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         followWindow();
+    // A move to a screen of another scale changes what a point of text measures.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        updateRowMetrics();
     return QTableView::event(event);
+}
+
+void PlistConversionTableView::changeEvent(QEvent *event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateRowMetrics();
+}
+
+void PlistConversionTableView::updateRowMetrics() {
+    _exportCellMetrics = ExportCellMetrics::measure(this);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rowHeight = std::max(CorvaneFilenameTableCellView::sizeHint(option).height(),
+                                   _exportCellMetrics.minimumRowHeight());
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    if (model() && model()->columnCount() > PlistConversionTableModel::ExportFormatColumn)
+        horizontalHeader()->resizeSection(PlistConversionTableModel::ExportFormatColumn,
+                                          _exportCellMetrics.preferredColumnWidth());
+    // Open editors take their new places.
+    updateGeometries();
+    viewport()->update();
 }
 
 void PlistConversionTableView::resizeEvent(QResizeEvent *event) {

@@ -1,11 +1,13 @@
 #include "CorvaneApplicationService.h"
 #include "CorvaneServicesProvider.h"
+#include "StartupNotification.h"
 #include "WindowActivation.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDBusConnection>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -200,6 +202,19 @@ private slots:
         }
         QCOMPARE(_launcher.nextMessage().text, QByteArray("remove: ID=raised_TIME2"));
         QCOMPARE(_launcher.nextMessage(500).text, QByteArray());
+    }
+
+    // An id for a program Corvane launches: unique, and stamped with the
+    // server's time (not 0, CurrentTime, which window managers cannot weigh).
+    void newIdsAreUniqueAndStamped() {
+        const QString first = StartupNotification::newStartupId();
+        const QString second = StartupNotification::newStartupId();
+        const QRegularExpression form(QStringLiteral("^[^ ]+_TIME([0-9]+)$"));
+        const QRegularExpressionMatch firstMatch = form.match(first);
+        QVERIFY2(firstMatch.hasMatch(), qPrintable(first));
+        QVERIFY(firstMatch.captured(1).toULongLong() > 0);
+        QVERIFY(form.match(second).captured(1).toULongLong() >= firstMatch.captured(1).toULongLong());
+        QVERIFY(first != second);
     }
 
     // Qt's X11 platform takes DESKTOP_STARTUP_ID out of the environment as it
