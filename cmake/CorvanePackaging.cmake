@@ -12,7 +12,6 @@ set(CPACK_PACKAGE_DESCRIPTION "Corvane converts property lists between XML, bina
 and TSV files into property lists or JSON. It ships the desktop application\n\
 corvane, the plutil-compatible command-line tool corvane-plutil and the\n\
 headless corvane-convert.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://corvane.invalid/")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY corvane)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

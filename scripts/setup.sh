@@ -13,6 +13,7 @@ packages=(
   python3 xvfb xauth libx11-dev
   libplist-utils hyperfine strace time
   shared-mime-info desktop-file-utils appstream man-db
+  librsvg2-bin
 )
 
 missing=()

@@ -1,6 +1,9 @@
 // Renders the main window with a few queued files into a PNG, for the README.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/mainwindow_screenshot docs/screenshots/main-window.png
+//
+// A second argument scales the text (1.75 is a large system font); the screen's
+// scale comes from QT_SCALE_FACTOR (1.5, 2), as on a high-density screen.
 #include "mainwindow/CorvaneMainViewController.h"
 #include "mainwindow/CorvaneMainWindow.h"
 #include "mainwindow/PlistConversionTableView.h"
@@ -13,6 +16,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace corvane;
@@ -39,6 +43,12 @@ const QByteArray binaryPlist = QByteArray("bplist00\xd0\x08", 10) + QByteArray(6
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
+    const double textScale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+    if (textScale > 0 && textScale != 1.0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * textScale);
+        QApplication::setFont(font);
+    }
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/Projects-XXXXXX"));
     const QString base = folder.path();
     write(base + QStringLiteral("/App/Info.plist"), xmlPlist);
@@ -48,7 +58,8 @@ int main(int argc, char **argv) {
     write(base + QStringLiteral("/Backup/Info.plist"), xmlPlist);
 
     CorvaneMainWindow window;
-    window.resize(860, 420);
+    // Wide enough for the text at its scale.
+    window.resize(int(860 * std::max(1.0, textScale)), int(420 * std::max(1.0, textScale)));
     CorvaneMainViewController *controller = window.mainViewController();
     controller->addPlistFilesForURLs({QUrl::fromLocalFile(base + QStringLiteral("/App/Info.plist")),
                                       QUrl::fromLocalFile(base + QStringLiteral("/App/Settings.bundle/Root.plist")),

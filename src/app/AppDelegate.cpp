@@ -4,6 +4,7 @@
 
 #include "ApplicationIcon.h"
 #include "Pasteboard.h"
+#include "StartupNotification.h"
 #include "PreferencesWindow.h"
 #include "ViewerOpenPanel.h"
 #include "WindowActivation.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/ApplicationWindowState.h"
 #include "mainwindow/CorvaneMainViewController.h"
 #include "mainwindow/CorvaneMainWindow.h"
+#include "mainwindow/FileViewerReveal.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
@@ -79,7 +81,8 @@ void AppDelegate::makeActions() {
 
     _minimizeAction = new QAction(tr("Minimize"), this);
     _minimizeAction->setObjectName(QStringLiteral("performMiniaturize"));
-    _minimizeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Not Ctrl+M, which KDE applications keep for Show Menubar.
+    _minimizeAction->setShortcut(minimizeShortcut());
     connect(_minimizeAction, &QAction::triggered, this, [] {
         if (QWidget *window = QApplication::activeWindow())
             window->showMinimized();
@@ -125,6 +128,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd, Qt::UniqueConnection);
     // Every window without an icon of its own shows the application's.
     QApplication::setWindowIcon(ApplicationIcon::icon());
+    // A reveal after saving brings the file manager up with a startup id of its own.
+    FileViewerReveal::setStartupIdMaker(&StartupNotification::newStartupId);
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
     installMenus();
     showMainWindow();
@@ -143,6 +148,8 @@ void AppDelegate::installMenus() {
     _menuBar = makeMenuBar(true);
     _mainWindowController->setMenuBar(_menuBar);
 }
+
+QKeySequence AppDelegate::minimizeShortcut() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M); }
 
 QMenuBar *AppDelegate::makeMenuBar(bool forMainWindow) {
     auto *menuBar = new QMenuBar;
@@ -176,8 +183,21 @@ QMenuBar *AppDelegate::makeMenuBar(bool forMainWindow) {
 void AppDelegate::installMenuBar(QWidget *window) {
     // The viewer and preferences windows are plain widgets: the bar goes on top of
     // their layout, which also makes the window its parent.
-    if (QLayout *layout = window->layout())
-        layout->setMenuBar(makeMenuBar(false));
+    QLayout *layout = window->layout();
+    if (!layout)
+        return;
+    QMenuBar *menuBar = makeMenuBar(false);
+    layout->setMenuBar(menuBar);
+    // These windows close with Ctrl+W, and with Escape as dialogs do; the main
+    // window keeps Escape for its list's editors.
+    auto *close = new QAction(tr("&Close Window"), menuBar);
+    close->setObjectName(QStringLiteral("performClose"));
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    connect(close, &QAction::triggered, window, &QWidget::close);
+    if (auto *fileMenu = menuBar->findChild<QMenu *>(QStringLiteral("fileMenu"))) {
+        fileMenu->insertAction(_quitAction, close);
+        fileMenu->insertSeparator(_quitAction);
+    }
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -244,6 +264,7 @@ void AppDelegate::showMainWindow() {
     CorvaneMainWindow *window = _mainWindowController.get();
     if (!window)
         return;
+    WindowActivation::prepareToShow(window);
     window->show();
     if (window->isMinimized())
         window->showNormal();
@@ -269,6 +290,7 @@ void AppDelegate::showPreferencesWindow() {
         _preferencesWindowController = std::make_unique<PreferencesWindow>();
         installMenuBar(_preferencesWindowController.get());
     }
+    WindowActivation::prepareToShow(_preferencesWindowController.get());
     _preferencesWindowController->showWindow();
     WindowActivation::activateWindow(_preferencesWindowController.get());
 }
@@ -381,6 +403,7 @@ void AppDelegate::openPlistFileInPlainTextViewer() {
 void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     for (PlistPlainTextViewerWindowController *controller : std::as_const(_plainTextViewerWindowControllers)) {
         if (controller->plistURL() == url) {
+            WindowActivation::prepareToShow(controller->window());
             controller->showWindow();
             WindowActivation::activateWindow(controller->window());
             return;
@@ -390,6 +413,7 @@ void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     controller->setDelegate(this);
     installMenuBar(controller->window());
     _plainTextViewerWindowControllers.append(controller);
+    WindowActivation::prepareToShow(controller->window());
     controller->showWindow();
     WindowActivation::activateWindow(controller->window());
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAction;
+class QKeySequence;
 class QMenuBar;
 class QWidget;
 
@@ -51,7 +52,7 @@ public:
     // Menu actions.
     // Quit: during a conversion it asks first whether to stop it and quit.
     void terminate();
-    void showMainWindow();
+    void showMainWindow() override;
     void showPreferencesWindow();
     // Add Files… from a window other than the main one: the panel opens on the main
     // window, brought forward first, whose list receives the files.
@@ -96,6 +97,9 @@ public:
     QAction *preferencesAction() const { return _preferencesAction; }
     QAction *quitAction() const { return _quitAction; }
     QAction *showOpenPanelAction() const { return _showOpenPanelAction; }
+    QAction *minimizeAction() const { return _minimizeAction; }
+    // Window > Minimize; chosen to clash with no desktop's own shortcut.
+    static QKeySequence minimizeShortcut();
 
     // How Corvane ends once a quit is decided and its conversions are cleaned up:
     // QCoreApplication::exit(0), which ends every event loop without asking the

@@ -34,8 +34,13 @@ void CorvaneApplicationService::Open(const QStringList &uris, const QVariantMap 
     const WindowActivation::RequestScope activation(ActivationToken::fromPlatformData(platform_data));
     QString error;
     _provider.sendToCorvane(uris, &error);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         replyWithFailure(error);
+        return;
+    }
+    // A file opened from a file manager or a launcher shows where it went, even
+    // when the main window was closed; the launcher's token goes with it.
+    _provider.showMainWindow();
 }
 
 void CorvaneApplicationService::ActivateAction(const QString &action_name, const QVariantList &parameter,
@@ -44,6 +49,11 @@ void CorvaneApplicationService::ActivateAction(const QString &action_name, const
     if (action_name == viewActionName) {
         QString error;
         _provider.openInPlistPlainTextViewer(urisFromActionParameter(parameter), &error);
+        if (!error.isEmpty())
+            replyWithFailure(error);
+    } else if (action_name == sendToListActionName) {
+        QString error;
+        _provider.sendToCorvane(urisFromActionParameter(parameter), &error);
         if (!error.isEmpty())
             replyWithFailure(error);
     } else if (action_name == quitActionName) {

@@ -13,7 +13,10 @@ class CorvaneServicesProvider;
 // Corvane on the session bus, as a unique application: the well-known name
 // com.corvane.Corvane, the object /com/corvane/Corvane, and the interface
 // org.freedesktop.Application that desktop launchers and file managers call.
-//   Open(uris, platform_data)             adds files to the main list (sendToCorvane)
+//   Open(uris, platform_data)             adds files to the main list (sendToCorvane) and
+//                                         brings the main window up, so the user sees them
+//   ActivateAction("send-to-list", [uris], ...)
+//                                         adds files to the main list, leaving the windows as they are
 //   ActivateAction("view", [uris], ...)   opens files in viewers (openInPlistPlainTextViewer)
 //   ActivateAction("quit", [], ...)       ends Corvane, stopping a conversion without asking
 //   Activate(platform_data)               the reopen: shows the main window when needed
@@ -28,6 +31,7 @@ public:
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
     static inline const QString failedErrorName = QStringLiteral("com.corvane.Corvane.Error.Failed");
     static inline const QString viewActionName = QStringLiteral("view");
+    static inline const QString sendToListActionName = QStringLiteral("send-to-list");
     static inline const QString quitActionName = QStringLiteral("quit");
 
     explicit CorvaneApplicationService(CorvaneServicesProvider &provider, QObject *parent = nullptr);

@@ -25,6 +25,8 @@ public:
     // The session ends Corvane (at logout): a conversion in progress is stopped
     // without asking. Call it once the request has been answered: Corvane ends.
     virtual void terminateForSession() = 0;
+    // After files were opened: the main window comes up (shown if closed) and to the front.
+    virtual void showMainWindow() = 0;
 };
 
 } // namespace corvane

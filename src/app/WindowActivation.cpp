@@ -51,6 +51,11 @@ RequestScope::~RequestScope() {
 
 ActivationToken pendingToken() { return pending(); }
 
+void prepareToShow(QWidget *window) {
+    if (window && !window->isVisible())
+        StartupNotification::setStartupId(window, pending().desktopStartupId);
+}
+
 void activateWindow(QWidget *window) {
     // A token is good for one activation.
     const ActivationToken token = std::exchange(pending(), {});

@@ -43,6 +43,12 @@ public:
 // The token a raise would spend now.
 ActivationToken pendingToken();
 
+// For a window about to be shown for the request being served, before its
+// show(): on X11 it takes the pending startup id while still unmapped, so the
+// window manager sees the launch as the window maps. A window that shows
+// already is left alone (activateWindow gives it the id).
+void prepareToShow(QWidget *window);
+
 // Brings a shown window to the front and gives it the focus, spending the
 // pending token: Qt's Wayland client hands XDG_ACTIVATION_TOKEN to the
 // compositor with its next activation request, which a compositor otherwise

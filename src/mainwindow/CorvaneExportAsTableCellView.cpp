@@ -1,6 +1,7 @@
 #include "CorvaneExportAsTableCellView.h"
 
 #include "ExportFormatPopUp.h"
+#include "LabelledComboBoxAccessible.h"
 #include "PlistConversionTableModel.h"
 #include "PlistConversionTableView.h"
 
@@ -22,27 +23,44 @@ namespace corvane {
 int tagOfWidget(const QWidget *widget) { return widget ? widget->property("tag").toInt() : 0; }
 
 namespace {
-constexpr int PopUpWidth = 96;
-constexpr int Spacing = 6;
-constexpr int ControlHeight = 26;
-
-QRect centredVertically(const QRect &cell, int left, int width) {
-    const int height = std::min(ControlHeight, cell.height() - 4);
+QRect centredVertically(const QRect &cell, int left, int width, const ExportCellMetrics &metrics) {
+    const int height = std::min(metrics.controlHeight, cell.height());
     return {left, cell.top() + (cell.height() - height) / 2, width, height};
 }
 } // namespace
 
-QRect CorvaneExportAsTableCellView::popUpButtonRect(const QRect &cell) {
-    return centredVertically(cell, cell.left() + Spacing, PopUpWidth);
+ExportCellMetrics ExportCellMetrics::measure(const QWidget *table) {
+    // Unshown controls like the cell's editors (which take the table's font) say what they need.
+    QComboBox popUp;
+    QLineEdit field;
+    for (QWidget *control : {static_cast<QWidget *>(&popUp), static_cast<QWidget *>(&field)}) {
+        control->setFont(table->font());
+        if (table->style() != QApplication::style())
+            control->setStyle(table->style());
+    }
+    ExportFormatPopUp::addExportFormatItems(&popUp);
+    ExportCellMetrics metrics;
+    metrics.spacing = table->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, table);
+    if (metrics.spacing < 0)
+        metrics.spacing = table->fontMetrics().averageCharWidth();
+    metrics.popUpWidth = popUp.sizeHint().width();
+    metrics.controlHeight = std::max(popUp.sizeHint().height(), field.sizeHint().height());
+    metrics.nameFieldWidth = field.sizeHint().width();
+    return metrics;
 }
 
-QRect CorvaneExportAsTableCellView::textFieldRect(const QRect &cell) {
-    const int left = cell.left() + Spacing + PopUpWidth + Spacing;
-    return centredVertically(cell, left, std::max(20, cell.right() - Spacing - left));
+QRect CorvaneExportAsTableCellView::popUpButtonRect(const QRect &cell, const ExportCellMetrics &metrics) {
+    return centredVertically(cell, cell.left() + metrics.spacing, metrics.popUpWidth, metrics);
+}
+
+QRect CorvaneExportAsTableCellView::textFieldRect(const QRect &cell, const ExportCellMetrics &metrics) {
+    const int left = cell.left() + metrics.spacing + metrics.popUpWidth + metrics.spacing;
+    const int right = cell.x() + cell.width() - metrics.spacing;
+    return centredVertically(cell, left, std::max(metrics.spacing, right - left), metrics);
 }
 
 void CorvaneExportAsTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                         const QModelIndex &index) {
+                                         const QModelIndex &index, const ExportCellMetrics &metrics) {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     QStyleOptionViewItem background = option;
@@ -54,7 +72,7 @@ void CorvaneExportAsTableCellView::paint(QPainter *painter, const QStyleOptionVi
 
     QStyleOptionComboBox popUp;
     popUp.initFrom(widget);
-    popUp.rect = popUpButtonRect(option.rect);
+    popUp.rect = popUpButtonRect(option.rect, metrics);
     popUp.currentText = userDisplayStringForPlistFormat(format);
     popUp.state = QStyle::State_Active;
     if (popUpEnabled && (option.state & QStyle::State_Enabled))
@@ -65,13 +83,15 @@ void CorvaneExportAsTableCellView::paint(QPainter *painter, const QStyleOptionVi
 
     QStyleOptionFrame field;
     field.initFrom(widget);
-    field.rect = textFieldRect(option.rect);
+    field.rect = textFieldRect(option.rect, metrics);
     field.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &field, widget);
     field.state = QStyle::State_Sunken | (option.state & QStyle::State_Enabled);
     style->drawPrimitive(QStyle::PE_PanelLineEdit, &field, painter, widget);
     painter->save();
     painter->setPen(option.palette.color(QPalette::Text));
-    const QRect textRect = field.rect.adjusted(6, 0, -6, 0);
+    // Where a QLineEdit puts its text: inside the frame, past the style's margin.
+    const int inset = field.lineWidth + QFontMetrics(option.font).averageCharWidth() / 2;
+    const QRect textRect = field.rect.adjusted(inset, 0, -inset, 0);
     const QString name = index.data(Qt::DisplayRole).toString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(option.font).elidedText(name, Qt::ElideRight, textRect.width()));
@@ -81,6 +101,7 @@ void CorvaneExportAsTableCellView::paint(QPainter *painter, const QStyleOptionVi
 void CorvaneExportAsTableCellView::configureExportAsPopUpButton(QComboBox *popUpButton) {
     popUpButton->setObjectName(QStringLiteral("exportAsPopUpButton"));
     popUpButton->setAccessibleName(tr("Export format"));
+    LabelledComboBoxAccessible::install(popUpButton);
     ExportFormatPopUp::addExportFormatItems(popUpButton);
 }
 

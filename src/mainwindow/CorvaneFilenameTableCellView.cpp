@@ -9,6 +9,23 @@
 
 namespace corvane {
 
+namespace {
+// Room around and between the lines, in proportion to the text.
+QMargins contentMargins(const QFontMetrics &metrics) {
+    const int vertical = std::max(1, metrics.height() / 6);
+    return {metrics.averageCharWidth(), vertical, metrics.averageCharWidth(), vertical};
+}
+
+QFont secondLineFont(const QFont &font) {
+    QFont small = font;
+    if (font.pointSizeF() > 0)
+        small.setPointSizeF(font.pointSizeF() * 0.88);
+    else if (font.pixelSize() > 0)
+        small.setPixelSize(std::max(1, qRound(font.pixelSize() * 0.88)));
+    return small;
+}
+} // namespace
+
 QString CorvaneFilenameTableCellView::formatOfSourcePlistFileLabelText(const QModelIndex &index) {
     return index.data(PlistConversionTableModel::InputFormatDisplayRole).toString();
 }
@@ -22,8 +39,9 @@ void CorvaneFilenameTableCellView::paint(QPainter *painter, const QStyleOptionVi
 
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    const QRect content = option.rect.adjusted(6, 3, -6, -3);
     const QFontMetrics metrics(option.font);
+    const QMargins margins = contentMargins(metrics);
+    const QRect content = option.rect.marginsRemoved(margins);
     const int lineHeight = metrics.height();
 
     painter->save();
@@ -33,18 +51,18 @@ void CorvaneFilenameTableCellView::paint(QPainter *painter, const QStyleOptionVi
     painter->drawText(QRect(content.left(), content.top(), content.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       path);
 
-    QFont small = option.font;
-    small.setPointSizeF(option.font.pointSizeF() > 0 ? option.font.pointSizeF() * 0.88 : 9);
-    painter->setFont(small);
+    painter->setFont(secondLineFont(option.font));
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    painter->drawText(QRect(content.left(), content.top() + lineHeight + 2, content.width(), lineHeight),
+    painter->drawText(QRect(content.left(), content.top() + lineHeight + margins.top(), content.width(), lineHeight),
                       Qt::AlignLeft | Qt::AlignVCenter, formatOfSourcePlistFileLabelText(index));
     painter->restore();
 }
 
 QSize CorvaneFilenameTableCellView::sizeHint(const QStyleOptionViewItem &option) {
     const QFontMetrics metrics(option.font);
-    return {300, 2 * metrics.height() + 10};
+    const QMargins margins = contentMargins(metrics);
+    // Two lines of text (the second smaller), with the margin between them too.
+    return {40 * metrics.averageCharWidth(), 2 * metrics.height() + margins.top() + margins.top() + margins.bottom()};
 }
 
 } // namespace corvane

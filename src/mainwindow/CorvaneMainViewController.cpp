@@ -2,6 +2,7 @@
 
 #include "CorvaneMainWindow.h"
 #include "ExportFormatPopUp.h"
+#include "LabelledComboBoxAccessible.h"
 #include "NewDirectory.h"
 #include "PlistConversionTableModel.h"
 #include "PlistConversionTableView.h"
@@ -30,9 +31,9 @@ namespace corvane {
 
 CorvaneMainViewController::CorvaneMainViewController(QWidget *parent)
     : QWidget(parent), _tableModel(new PlistConversionTableModel(this)), _tableView(new PlistConversionTableView(this)),
-      _addFilesButton(new QPushButton(tr("Add Files…"), this)), _convertButton(new QPushButton(tr("Convert"), this)),
-      _clearButton(new QPushButton(tr("Clear"), this)), _exportFormatToApplyToAllPopUpButton(new QComboBox(this)),
-      _applyExportOptionsToAllCheckbox(new QCheckBox(tr("Use one format for all files:"), this)),
+      _addFilesButton(new QPushButton(tr("&Add Files…"), this)), _convertButton(new QPushButton(tr("&Convert"), this)),
+      _clearButton(new QPushButton(tr("C&lear"), this)), _exportFormatToApplyToAllPopUpButton(new QComboBox(this)),
+      _applyExportOptionsToAllCheckbox(new QCheckBox(tr("&Use one format for all files:"), this)),
       _addFilesAction(new QAction(tr("Add Files…"), this)), _convertAction(new QAction(tr("Convert"), this)),
       _alertsAndPanels(&DesktopAlertsAndPanels::shared()) {
     setObjectName(QStringLiteral("CorvaneMainViewController"));
@@ -84,6 +85,10 @@ void CorvaneMainViewController::buildLayout() {
     _applyExportOptionsToAllCheckbox->setObjectName(QStringLiteral("applyExportOptionsToAllCheckbox"));
     _exportFormatToApplyToAllPopUpButton->setObjectName(QStringLiteral("exportFormatToApplyToAllPopUpButton"));
     _exportFormatToApplyToAllPopUpButton->setAccessibleName(tr("Export format for all files"));
+    _exportFormatToApplyToAllPopUpButton->setAccessibleDescription(
+        tr("The format every file in the list is converted to, while the check box is on"));
+    // Screen readers read the check box's text before the pop-up's value.
+    LabelledComboBoxAccessible::install(_exportFormatToApplyToAllPopUpButton, _applyExportOptionsToAllCheckbox);
     ExportFormatPopUp::addExportFormatItems(_exportFormatToApplyToAllPopUpButton);
     ExportFormatPopUp::selectItemWithTag(_exportFormatToApplyToAllPopUpButton, PlistFormatTypeXML);
     // The box starts off, so the pop-up starts disabled; it still names the format

@@ -10,6 +10,11 @@
 namespace corvane::FileViewerReveal {
 namespace {
 
+StartupIdMaker &startupIdMaker() {
+    static StartupIdMaker maker;
+    return maker;
+}
+
 void openFolderOf(const QUrl &url) {
     const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -25,6 +30,16 @@ QStringList showItemsArgument(const QList<QUrl> &urls) {
     return uris;
 }
 
+void setStartupIdMaker(StartupIdMaker maker) { startupIdMaker() = std::move(maker); }
+
+QDBusMessage showItemsCall(const QList<QUrl> &urls) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << showItemsArgument(urls) << (startupIdMaker() ? startupIdMaker()() : QString());
+    return call;
+}
+
 void activateFileViewerSelectingURLs(const QList<QUrl> &urls) {
     if (urls.isEmpty())
         return;
@@ -33,10 +48,7 @@ void activateFileViewerSelectingURLs(const QList<QUrl> &urls) {
         openFolderOf(urls.first());
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << showItemsArgument(urls) << QString();
+    const QDBusMessage call = showItemsCall(urls);
     // Asynchronous: starting a file manager through D-Bus activation can take seconds,
     // and the window must not freeze meanwhile.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);

@@ -21,7 +21,7 @@ void PlistConversionItemDelegate::paint(QPainter *painter, const QStyleOptionVie
     if (index.column() == PlistConversionTableModel::FileNameColumn)
         CorvaneFilenameTableCellView::paint(painter, styled, index);
     else
-        CorvaneExportAsTableCellView::paint(painter, styled, index);
+        CorvaneExportAsTableCellView::paint(painter, styled, index, _tableView->exportCellMetrics());
 }
 
 QSize PlistConversionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
@@ -75,9 +75,9 @@ void PlistConversionItemDelegate::setModelData(QWidget *editor, QAbstractItemMod
 void PlistConversionItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                                        const QModelIndex &) const {
     if (qobject_cast<QComboBox *>(editor))
-        editor->setGeometry(CorvaneExportAsTableCellView::popUpButtonRect(option.rect));
+        editor->setGeometry(CorvaneExportAsTableCellView::popUpButtonRect(option.rect, _tableView->exportCellMetrics()));
     else
-        editor->setGeometry(CorvaneExportAsTableCellView::textFieldRect(option.rect));
+        editor->setGeometry(CorvaneExportAsTableCellView::textFieldRect(option.rect, _tableView->exportCellMetrics()));
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "PlistConversionTableView.h"
 
 #include "CorvaneExportAsTableCellView.h"
+#include "CorvaneFilenameTableCellView.h"
 #include "CorvaneMainWindow.h"
 #include "DropCountBadge.h"
 #include "PlistConversionClipView.h"
@@ -21,6 +22,7 @@ namespace corvane {
 PlistConversionTableView::PlistConversionTableView(QWidget *parent)
     : QTableView(parent), _clipView(new PlistConversionClipView) {
     setObjectName(QStringLiteral("PlistConversionTableView"));
+    setAccessibleName(tr("Files to convert"));
     setViewport(_clipView);
     _enclosingScrollView = new PlistConversionTableViewEnclosingScrollView(this);
     _clipView->attach(this, _enclosingScrollView);
@@ -45,7 +47,7 @@ PlistConversionTableView::PlistConversionTableView(QWidget *parent)
     // Every row has the same height, so the table never measures rows: 10,000 of them
     // cost no more to show than 10.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(2 * fontMetrics().height() + 12);
+    updateRowMetrics();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
 
@@ -65,7 +67,7 @@ void PlistConversionTableView::setModel(QAbstractItemModel *model) {
         return;
     horizontalHeader()->setSectionResizeMode(PlistConversionTableModel::FileNameColumn, QHeaderView::Stretch);
     horizontalHeader()->setSectionResizeMode(PlistConversionTableModel::ExportFormatColumn, QHeaderView::Interactive);
-    horizontalHeader()->resizeSection(PlistConversionTableModel::ExportFormatColumn, 330);
+    updateRowMetrics();
     // Every change to the rows counts as a reload: a name commit that arrives in the
     // middle of one would land on a row that is moving.
     const auto starts = [this] { _isReloadingData = true; };
@@ -76,6 +78,20 @@ void PlistConversionTableView::setModel(QAbstractItemModel *model) {
     connect(model, &QAbstractItemModel::rowsInserted, this, ends);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, starts);
     connect(model, &QAbstractItemModel::rowsRemoved, this, ends);
+    for (const auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, rowsChanged, this, &PlistConversionTableView::describeForScreenReaders);
+    connect(model, &QAbstractItemModel::modelReset, this, &PlistConversionTableView::describeForScreenReaders);
+    describeForScreenReaders();
+}
+
+QString PlistConversionTableView::emptyListHint() { return tr("Drop property lists or CSV files here, or use Add Files…"); }
+
+void PlistConversionTableView::describeForScreenReaders() {
+    // The hint painted on an empty list is read out too.
+    const bool empty = !model() || model()->rowCount() == 0;
+    setAccessibleDescription(empty ? emptyListHint()
+                                   : tr("Each row names a file, its current format, and the format and name it is "
+                                        "exported as. F2 renames, Space chooses the format, Delete removes."));
 }
 
 void PlistConversionTableView::setHasEditingSession(bool hasEditingSession) {
@@ -160,7 +176,7 @@ void PlistConversionTableView::closeEditor(QWidget *editor, QAbstractItemDelegat
 
 bool PlistConversionTableView::isOnExportFormatPopUp(const QModelIndex &index, const QPoint &position) const {
     return index.isValid() && index.column() == PlistConversionTableModel::ExportFormatColumn &&
-           CorvaneExportAsTableCellView::popUpButtonRect(visualRect(index)).contains(position);
+           CorvaneExportAsTableCellView::popUpButtonRect(visualRect(index), _exportCellMetrics).contains(position);
 }
 
 void PlistConversionTableView::keyPressEvent(QKeyEvent *event) {
@@ -300,7 +316,31 @@ void PlistConversionTableView::dropEvent(QDropEvent *event) {
 bool PlistConversionTableView::event(QEvent *event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         followWindow();
+    // A move to a screen of another scale changes what a point of text measures.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        updateRowMetrics();
     return QTableView::event(event);
+}
+
+void PlistConversionTableView::changeEvent(QEvent *event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateRowMetrics();
+}
+
+void PlistConversionTableView::updateRowMetrics() {
+    _exportCellMetrics = ExportCellMetrics::measure(this);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rowHeight = std::max(CorvaneFilenameTableCellView::sizeHint(option).height(),
+                                   _exportCellMetrics.minimumRowHeight());
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    if (model() && model()->columnCount() > PlistConversionTableModel::ExportFormatColumn)
+        horizontalHeader()->resizeSection(PlistConversionTableModel::ExportFormatColumn,
+                                          _exportCellMetrics.preferredColumnWidth());
+    // Open editors take their new places.
+    updateGeometries();
+    viewport()->update();
 }
 
 void PlistConversionTableView::resizeEvent(QResizeEvent *event) {
@@ -316,8 +356,9 @@ void PlistConversionTableView::paintEvent(QPaintEvent *event) {
     // An empty list says what it is for.
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                     tr("Drop property lists or CSV files here, or use Add Files…"));
+    const int margin = 2 * fontMetrics().averageCharWidth();
+    painter.drawText(viewport()->rect().adjusted(margin, 0, -margin, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     emptyListHint());
 }
 
 void PlistConversionTableView::followWindow() {

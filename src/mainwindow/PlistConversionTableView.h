@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CorvaneExportAsTableCellView.h"
+
 #include <QPointer>
 #include <QTableView>
 
@@ -58,6 +60,12 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
+    // The export cell's measures in the table's present font, style and scale.
+    const ExportCellMetrics &exportCellMetrics() const { return _exportCellMetrics; }
+
+    // What an empty list shows (and tells screen readers) it is for.
+    static QString emptyListHint();
+
 signals:
     void hasEditingSessionChanged(bool hasEditingSession);
     // Arrives from the event loop after a commit and the editor's closing, which
@@ -77,17 +85,22 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void followWindow();
+    void describeForScreenReaders();
+    // Row height and the export column from the font and the controls' size hints.
+    void updateRowMetrics();
     void _windowFirstResponderDidChange(QWidget *newFirstResponder);
     void showRowActions(int row, const QPoint &globalPosition);
     bool validateDragEvent(QDropEvent *event);
     bool isOnExportFormatPopUp(const QModelIndex &index, const QPoint &position) const;
 
     PlistConversionTableViewDataSource *_dataSource = nullptr;
+    ExportCellMetrics _exportCellMetrics;
     PlistConversionTableViewEnclosingScrollView *_enclosingScrollView;
     PlistConversionClipView *_clipView;
     DropCountBadge *_dropCountBadge;

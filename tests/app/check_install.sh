@@ -18,11 +18,53 @@ for file in \
     share/dbus-1/services/com.corvane.Corvane.service \
     share/mime/packages/com.corvane.Corvane.xml \
     share/icons/hicolor/scalable/apps/com.corvane.Corvane.svg \
+    share/icons/hicolor/symbolic/apps/com.corvane.Corvane-symbolic.svg \
+    share/bash-completion/completions/corvane-plutil \
+    share/bash-completion/completions/corvane-convert \
+    share/zsh/vendor-completions/_corvane-plutil \
+    share/zsh/vendor-completions/_corvane-convert \
+    share/fish/vendor_completions.d/corvane-plutil.fish \
+    share/fish/vendor_completions.d/corvane-convert.fish \
     share/metainfo/com.corvane.Corvane.metainfo.xml \
     share/man/man1/corvane.1 \
     share/man/man1/corvane-convert.1 \
     share/man/man1/corvane-plutil.1; do
   [ -f "$prefix/$file" ] || fail "missing $file"
+done
+
+# The icon theme's bitmaps, each of its own size (a PNG's width and height are
+# the big-endian words at bytes 16 and 20).
+for size in 16 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/com.corvane.Corvane.png"
+  [ -f "$png" ] || fail "missing the ${size}x${size} icon"
+  dimensions=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+  [ "$dimensions" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dimensions"
+done
+
+# Completion: each shell's file is where that shell looks, and bash's answers.
+completions="$prefix/share/bash-completion/completions"
+complete_words() { # script function words... -> what completing the last word offers
+  script=$1 function=$2
+  shift 2
+  bash -c '. "$1"; function=$2; shift 2; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); $function; echo "${COMPREPLY[*]}"' \
+    complete "$script" "$function" "$@"
+}
+[ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -convert '')" = "xml1 binary1 json" ] \
+  || fail "bash does not complete corvane-plutil's formats"
+[ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -extract key '')" = \
+  "xml1 binary1 json raw" ] || fail "bash does not complete corvane-plutil -extract's formats"
+[ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -insert key -di)" = "-dictionary" ] \
+  || fail "bash does not complete corvane-plutil's value types"
+[ "$(complete_words "$completions/corvane-convert" _corvane_convert corvane-convert --csv)" = "--csv-rows" ] \
+  || fail "bash does not complete corvane-convert's options"
+[ "$(complete_words "$completions/corvane-convert" _corvane_convert corvane-convert --to '')" = "xml1 binary1 json" ] \
+  || fail "bash does not complete corvane-convert's formats"
+for script in "$prefix"/share/zsh/vendor-completions/_corvane-*; do
+  head -1 "$script" | grep -q "^#compdef $(basename "$script" | cut -c2-)\$" || fail "$script is not a zsh completion"
+  if command -v zsh >/dev/null; then zsh -n "$script" || fail "$script does not parse"; fi
+done
+for script in "$prefix"/share/fish/vendor_completions.d/*.fish; do
+  if command -v fish >/dev/null; then fish --no-execute "$script" || fail "$script does not parse"; fi
 done
 
 # What software centres read: valid, and naming what is installed.
@@ -35,6 +77,12 @@ for program in corvane corvane-plutil corvane-convert; do
 done
 grep -q '<launchable type="desktop-id">com.corvane.Corvane.desktop</launchable>' "$metainfo" \
   || fail "metainfo does not launch the desktop entry"
+grep -Eq '\.invalid|example\.(com|org|net)|localhost' "$metainfo" && fail "metainfo points at a placeholder address"
+for control in keyboard pointing; do
+  grep -q "<control>$control</control>" "$metainfo" || fail "metainfo does not say it supports the $control"
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release notes for $version"
 for page in corvane corvane-convert corvane-plutil; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page $page.1: $warnings"
@@ -49,6 +97,10 @@ grep -qx "Exec=$prefix/bin/corvane %U" "$main" || fail "main entry does not star
 grep -qx 'MimeType=application/x-plist;application/x-bplist;text/csv;text/tab-separated-values;' "$main" \
   || fail "main entry does not open plists and CSV"
 grep -qx 'NoDisplay=true' "$viewer" || fail "viewer entry is shown in menus"
+# Launchers pass a startup id or activation token only to entries that ask.
+for entry in "$main" "$viewer"; do
+  grep -qx 'StartupNotify=true' "$entry" || fail "$(basename "$entry") lacks StartupNotify=true"
+done
 grep -qx "Exec=$prefix/bin/corvane --view %U" "$viewer" || fail "viewer entry does not ask for viewers"
 grep -qx 'Name=com.corvane.Corvane' "$service" || fail "service file names another bus name"
 grep -qx "Exec=$prefix/bin/corvane" "$service" || fail "service file does not start the installed corvane"

@@ -174,7 +174,7 @@ private slots:
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->text() + QLatin1Char(' ') + action->shortcut().toString());
         QCOMPARE(items, (QStringList{"Add Files… Ctrl+O", "Open in Viewer… Ctrl+Shift+O", "-", "Preferences… Ctrl+,",
-                                     "-", "Quit Corvane Ctrl+Q"}));
+                                     "-", "&Close Window Ctrl+W", "-", "Quit Corvane Ctrl+Q"}));
 
         // Alt+W opens Window; its first item, chosen by keyboard, brings the main window back.
         QTest::keyClick(other, Qt::Key_W, Qt::AltModifier);

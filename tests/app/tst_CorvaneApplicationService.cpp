@@ -31,6 +31,7 @@ public:
     }
     void bringApplicationWindowForward() override { ++broughtForward; }
     void terminateForSession() override { ++sessionTerminations; }
+    void showMainWindow() override { ++mainWindowShown; }
 
     QString failure;
     QList<QStringList> sent;
@@ -38,6 +39,7 @@ public:
     QList<bool> reopens;
     int broughtForward = 0;
     int sessionTerminations = 0;
+    int mainWindowShown = 0;
 };
 
 } // namespace
@@ -65,6 +67,18 @@ private slots:
         QCOMPARE(reply.standardOutput, QStringLiteral("()"));
         QCOMPARE(_provider.sent, QList<QStringList>{uris});
         QVERIFY(_provider.viewed.isEmpty());
+        QCOMPARE(_provider.mainWindowShown, 1);
+    }
+
+    // The same service for scripts, which leaves the windows as they are.
+    void sendToListActionAddsWithoutShowing() {
+        const QStringList uris{"file:///tmp/a.plist", "file:///tmp/b.csv"};
+        const GdbusReply reply = callGdbus(QStringLiteral("ActivateAction"),
+                                           {QStringLiteral("send-to-list"), "[<" + gvariantStringArray(uris) + ">]",
+                                            QStringLiteral("{}")});
+        QCOMPARE(reply.exitCode, 0);
+        QCOMPARE(_provider.sent, QList<QStringList>{uris});
+        QCOMPARE(_provider.mainWindowShown, 0);
     }
 
     void failuresComeBackAsDBusErrorsWithTheServicesMessage_data() {
@@ -75,6 +89,10 @@ private slots:
         QTest::newRow("view") << QStringLiteral("ActivateAction")
                               << QStringList{QStringLiteral("view"), QStringLiteral("[<['https://example.com/a']>]"),
                                              QStringLiteral("{}")};
+        QTest::newRow("send-to-list")
+            << QStringLiteral("ActivateAction")
+            << QStringList{QStringLiteral("send-to-list"), QStringLiteral("[<['https://example.com/a']>]"),
+                           QStringLiteral("{}")};
     }
 
     void failuresComeBackAsDBusErrorsWithTheServicesMessage() {
@@ -88,6 +106,8 @@ private slots:
                  qPrintable(reply.standardError));
         QVERIFY2(reply.standardError.endsWith(QStringLiteral("Failed to get file urls off the pasteboard.")),
                  qPrintable(reply.standardError));
+        // Nothing joined the list, so nothing comes up.
+        QCOMPARE(_provider.mainWindowShown, 0);
     }
 
     void viewActionTakesURIsInEitherShape_data() {

@@ -44,16 +44,31 @@ private slots:
         content()->setIsConvertingPlistFilesOperationInProgress(false);
     }
 
-    void openAddsFilesToTheList() {
+    // Open shows the files where they went: the closed main window comes up.
+    // send-to-list, for scripts, only adds them.
+    void filesJoinTheList_data() {
+        QTest::addColumn<QString>("action"); // empty for Open
+        QTest::addColumn<bool>("windowComesUp");
+        QTest::newRow("Open") << QString() << true;
+        QTest::newRow("send-to-list") << QStringLiteral("send-to-list") << false;
+    }
+
+    void filesJoinTheList() {
+        QFETCH(QString, action);
+        QFETCH(bool, windowComesUp);
         const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));
         const QUrl b = makePlistFile(*_files, QStringLiteral("My b.plist"));
-        const GdbusReply reply =
-            callGdbus(QStringLiteral("Open"),
-                      {gvariantStringArray({b.toString(QUrl::FullyEncoded), "https://example.com/x.plist",
-                                            a.toString(QUrl::FullyEncoded)}),
-                       QStringLiteral("{}")});
+        const QString uris = gvariantStringArray(
+            {b.toString(QUrl::FullyEncoded), "https://example.com/x.plist", a.toString(QUrl::FullyEncoded)});
+        _delegate->mainWindowController()->close();
+        const GdbusReply reply = action.isEmpty()
+                                     ? callGdbus(QStringLiteral("Open"), {uris, QStringLiteral("{}")})
+                                     : callGdbus(QStringLiteral("ActivateAction"),
+                                                 {action, "[<" + uris + ">]", QStringLiteral("{}")});
         QCOMPARE(reply.exitCode, 0);
         QCOMPARE(queuedURLs(content()), (QList<QUrl>{b, a}));
+        QCOMPARE(_delegate->mainWindowController()->isVisible(), windowComesUp);
+        QCOMPARE(_delegate->showCorvaneWindowMenuItem()->isVisible(), !windowComesUp);
     }
 
     void servicesRefuseWithTheirMessages_data() {
@@ -151,8 +166,8 @@ private slots:
 
         if (expect == QLatin1String("list")) {
             QCOMPARE(queuedURLs(content()), QList<QUrl>{file});
-            // Files join the list; the window stays as it was.
-            QVERIFY(!_delegate->mainWindowController()->isVisible());
+            // Files join the list, and the closed window comes up to show them.
+            QVERIFY(_delegate->mainWindowController()->isVisible());
         } else if (expect == QLatin1String("viewer")) {
             QCOMPARE(_delegate->plainTextViewerWindowControllers().size(), 1);
             QCOMPARE(_delegate->plainTextViewerWindowControllers().constFirst()->plistURL(), file);
@@ -170,8 +185,9 @@ private slots:
     // The launcher's tokens reach the window that the call raises: from a call's
     // platform_data, and from a second start's environment, which passes them on.
     void activationTokensReachTheRaisedWindow_data() {
-        QTest::addColumn<QString>("how"); // Activate, view, second start
+        QTest::addColumn<QString>("how"); // Activate, Open, view, second start
         QTest::newRow("Activate") << "Activate";
+        QTest::newRow("Open") << "Open";
         QTest::newRow("view") << "view";
         QTest::newRow("second start") << "second start";
     }
@@ -190,6 +206,11 @@ private slots:
         QWidget *expected = _delegate->mainWindowController();
         if (how == QLatin1String("Activate")) {
             QCOMPARE(callGdbus(QStringLiteral("Activate"), {platformData}).exitCode, 0);
+        } else if (how == QLatin1String("Open")) {
+            const QUrl file = makePlistFile(*_files, QStringLiteral("Opened.plist"));
+            QCOMPARE(callGdbus(QStringLiteral("Open"), {gvariantStringArray({file.toString()}), platformData}).exitCode,
+                     0);
+            QCOMPARE(queuedURLs(content()), QList<QUrl>{file});
         } else if (how == QLatin1String("view")) {
             const QUrl file = makePlistFile(*_files, QStringLiteral("Viewed.plist"));
             QCOMPARE(callGdbus(QStringLiteral("ActivateAction"),

@@ -1,11 +1,13 @@
 #include "CorvaneApplicationService.h"
 #include "CorvaneServicesProvider.h"
+#include "StartupNotification.h"
 #include "WindowActivation.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDBusConnection>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -37,6 +39,7 @@ public:
     LauncherConnection &operator=(const LauncherConnection &) = delete;
 
     bool isValid() const { return !xcb_connection_has_error(_connection); }
+    xcb_window_t root() const { return _root; }
 
     struct Message {
         xcb_window_t from = 0;
@@ -112,9 +115,11 @@ public:
     bool applicationShouldHandleReopen(bool) override { return false; }
     void terminateForSession() override {}
     void bringApplicationWindowForward() override {
+        WindowActivation::prepareToShow(&window);
         window.show();
         WindowActivation::activateWindow(&window);
     }
+    void showMainWindow() override {}
     QWidget window;
 };
 
@@ -123,8 +128,9 @@ xcb_window_t xcbWindow(QWidget &window) { return xcb_window_t(window.winId()); }
 } // namespace
 
 // A launch that ends in the running Corvane ends the launcher's startup
-// feedback on X11 (under Xvfb): the raised window takes the startup id and a
-// "remove" message for it reaches the root window.
+// feedback on X11 (under Xvfb): the raised window takes the startup id (a new
+// one before it is mapped) and a "remove" message for it reaches the root
+// window, sent from a window of its own.
 class tst_StartupNotification : public QObject {
     Q_OBJECT
 
@@ -160,12 +166,20 @@ private slots:
         }
         {
             const WindowActivation::RequestScope request(ActivationToken{{}, id});
+            WindowActivation::prepareToShow(&window);
+            if (!shownBefore) {
+                // Already there while the window is not yet mapped.
+                QVERIFY(!window.isVisible());
+                QCOMPARE(_launcher.utf8Property(xcbWindow(window), "_NET_STARTUP_ID"), id.toUtf8());
+            }
             window.show();
             WindowActivation::activateWindow(&window);
         }
         const LauncherConnection::Message received = _launcher.nextMessage();
         QCOMPARE(received.text, message);
-        QCOMPARE(received.from, xcbWindow(window));
+        QVERIFY(received.from != 0);
+        QVERIFY(received.from != xcbWindow(window));
+        QVERIFY(received.from != _launcher.root());
         QCOMPARE(_launcher.utf8Property(xcbWindow(window), "_NET_STARTUP_ID"), id.toUtf8());
     }
 
@@ -191,6 +205,19 @@ private slots:
         QCOMPARE(_launcher.nextMessage(500).text, QByteArray());
     }
 
+    // An id for a program Corvane launches: unique, and stamped with the
+    // server's time (not 0, CurrentTime, which window managers cannot weigh).
+    void newIdsAreUniqueAndStamped() {
+        const QString first = StartupNotification::newStartupId();
+        const QString second = StartupNotification::newStartupId();
+        const QRegularExpression form(QStringLiteral("^[^ ]+_TIME([0-9]+)$"));
+        const QRegularExpressionMatch firstMatch = form.match(first);
+        QVERIFY2(firstMatch.hasMatch(), qPrintable(first));
+        QVERIFY(firstMatch.captured(1).toULongLong() > 0);
+        QVERIFY(form.match(second).captured(1).toULongLong() >= firstMatch.captured(1).toULongLong());
+        QVERIFY(first != second);
+    }
+
     // Qt's X11 platform takes DESKTOP_STARTUP_ID out of the environment as it
     // starts; a second start must still pass it on.
     void secondStartOnX11EndsItsLaunch() {
@@ -214,7 +241,8 @@ private slots:
 
         const LauncherConnection::Message received = _launcher.nextMessage();
         QCOMPARE(received.text, QByteArray("remove: ID=second-start_TIME99"));
-        QCOMPARE(received.from, xcbWindow(provider.window));
+        QCOMPARE(_launcher.utf8Property(xcbWindow(provider.window), "_NET_STARTUP_ID"),
+                 QByteArray("second-start_TIME99"));
         bus.unregisterService(CorvaneApplicationService::serviceName);
         bus.unregisterObject(CorvaneApplicationService::objectPath);
     }

@@ -74,10 +74,10 @@ struct MainWindowFixture {
 
     QRect cellRect(int row, int column) const { return table()->visualRect(model()->index(row, column)); }
     QPoint nameFieldPoint(int row) const {
-        return corvane::CorvaneExportAsTableCellView::textFieldRect(cellRect(row, 1)).center();
+        return corvane::CorvaneExportAsTableCellView::textFieldRect(cellRect(row, 1), table()->exportCellMetrics()).center();
     }
     QPoint popUpPoint(int row) const {
-        return corvane::CorvaneExportAsTableCellView::popUpButtonRect(cellRect(row, 1)).center();
+        return corvane::CorvaneExportAsTableCellView::popUpButtonRect(cellRect(row, 1), table()->exportCellMetrics()).center();
     }
 
     // The export-name editor that is open now, if any.

@@ -322,6 +322,21 @@ private slots:
             {QUrl::fromLocalFile(QStringLiteral("/tmp/My Files/Ünïcode #1.plist"))});
         QCOMPARE(uris, QStringList{QStringLiteral("file:///tmp/My%20Files/%C3%9Cn%C3%AFcode%20%231.plist")});
     }
+
+    // Each reveal asks for a startup id of its own, and passes none when none can be made.
+    void revealPassesANewStartupId() {
+        const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/tmp/a.plist"))};
+        QCOMPARE(FileViewerReveal::showItemsCall(files).arguments().at(1).toString(), QString());
+        int made = 0;
+        FileViewerReveal::setStartupIdMaker([&made] { return QStringLiteral("corvane-%1_TIME5").arg(++made); });
+        const QDBusMessage first = FileViewerReveal::showItemsCall(files);
+        const QDBusMessage second = FileViewerReveal::showItemsCall(files);
+        FileViewerReveal::setStartupIdMaker(nullptr);
+        QCOMPARE(first.member(), QStringLiteral("ShowItems"));
+        QCOMPARE(first.arguments().at(0).toStringList(), QStringList{QStringLiteral("file:///tmp/a.plist")});
+        QCOMPARE(first.arguments().at(1).toString(), QStringLiteral("corvane-1_TIME5"));
+        QCOMPARE(second.arguments().at(1).toString(), QStringLiteral("corvane-2_TIME5"));
+    }
 };
 
 QTEST_MAIN(TestHelpers)
