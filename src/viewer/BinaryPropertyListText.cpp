@@ -42,6 +42,12 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
         return failure(tr("The binary property list “%1” is too large to show as XML.").arg(displayName),
                        tr("Its XML text would be over %1 MB.").arg(maximumTextSize / (1024 * 1024)));
     }
+    if (error && error->expandsTooFar) {
+        // A valid file: its shared objects written out would pass the codec's limit.
+        return failure(tr("This file is too large to show when expanded."),
+                       tr("“%1” uses the same objects in so many places that its text would be far too long: %2")
+                           .arg(displayName, QString::fromStdString(error->describe())));
+    }
     if (error) {
         return failure(tr("The binary property list “%1” can’t be shown because it is damaged.").arg(displayName),
                        QString::fromStdString(error->describe()));

@@ -21,7 +21,8 @@ inline constexpr qsizetype maximumTextSize = qsizetype(256) * 1024 * 1024;
 bool isBinaryPropertyList(const QByteArray &bytes);
 
 // The property list's XML text, marked as shown as XML; or, for a damaged file,
-// a failure whose reason is the codec's message.
+// a failure whose reason is the codec's message; or, for a file whose shared
+// objects expand past the codec's limit, a failure that says it is too large.
 PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName);
 
 } // namespace BinaryPropertyListText
