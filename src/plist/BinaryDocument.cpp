@@ -17,8 +17,8 @@ using namespace bplist;
 constexpr std::uint64_t kValueSlack = 4096;
 constexpr std::uint64_t kByteFactor = 16;
 constexpr std::uint64_t kByteSlack = std::uint64_t(64) << 20;
-constexpr std::uint64_t kExpandedValueLimit = std::uint64_t(1) << 26;
-constexpr std::uint64_t kExpandedByteLimit = std::uint64_t(1) << 31;
+constexpr std::uint64_t kExpandedValueLimit = std::uint64_t(1) << 24;
+constexpr std::uint64_t kExpandedByteLimit = std::uint64_t(1) << 29;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;

@@ -23,9 +23,10 @@
 // file refers to it (Python's plistlib shares dictionaries, arrays, strings
 // and data this way). A hostile file shares containers to grow
 // exponentially, so the expansion has a limit that no real file reaches:
-// - values: at most 2^26 (67,108,864), or the number of reference slots the
-//   file's object area can hold plus 4,096 when that is more;
-// - string and data bytes: at most 2^31 (2 GiB), or 16 times the file size
+// - values: at most 2^24 (16,777,216; about 400 MB of XML, 1 GB as a value
+//   tree), or the number of reference slots the file's object area can hold
+//   plus 4,096 when that is more;
+// - string and data bytes: at most 2^29 (512 MiB), or 16 times the file size
 //   plus 64 MiB when that is more.
 // Reading starts with the cheap budgets (the file's own size); a file that
 // uses them up has its whole expansion measured once, object by object with

@@ -202,15 +202,15 @@ private slots:
         QCOMPARE(d.entries()[17].second.integer().asSigned(), std::int64_t(17));
     }
 
-    // Files whose shared objects expand past the limit (64M values or 2 GiB
+    // Files whose shared objects expand past the limit (16M values or 512 MiB
     // of strings and data), refused by the tree and the text paths alike,
     // at once and with the same message.
     void refusesExpansionPastTheLimit_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("json");  // JSON can hold it (JSON holds no data)
-        const QString values = "expands to more than 67108864 values when written out; refusing";
-        const QString bytes = "expands to more than 2147483648 bytes of strings and data when written out; refusing";
+        const QString values = "expands to more than 16777216 values when written out; refusing";
+        const QString bytes = "expands to more than 536870912 bytes of strings and data when written out; refusing";
         auto doubling = [](int levels, const std::string &leaf, unsigned refSize = 1, const std::string &more = {}) {
             // Each of `levels` arrays holds the next one twice.
             std::vector<std::string> objects;
@@ -226,7 +226,7 @@ private slots:
         };
         QTest::newRow("2^64 values") << qb(doubling(64, h("10 01"))) << values << true;
         QTest::newRow("2^60 values, 2-byte references") << qb(doubling(60, h("10 01"), 2)) << values << true;
-        QTest::newRow("2^27 values, just past the limit") << qb(doubling(26, h("10 01"))) << values << true;
+        QTest::newRow("2^25 values, just past the limit") << qb(doubling(24, h("10 01"))) << values << true;
         // 4,096 references to 1 MB of data: 4 GiB from a file of 1 MB.
         QTest::newRow("4 GiB of shared data") << qb(doubling(12, h("4F 12 00 10 00 00") + std::string(1 << 20, 'd')))
                                               << bytes << false;

@@ -224,7 +224,7 @@ private slots:
             << QStringLiteral("Bomb.plist") << bomb << QUrl()
             << QStringLiteral("This file is too large to show when expanded.")
             << QStringLiteral("“Bomb.plist” uses the same objects in so many places that its text would be far too "
-                              "long: expands to more than 67108864 values when written out; refusing")
+                              "long: expands to more than 16777216 values when written out; refusing")
             << int(QMessageBox::Critical);
         QTest::newRow("no file URL") << QString() << QByteArray()
                                      << QUrl(QStringLiteral("https://example.com/Info.plist"))
