@@ -6,6 +6,7 @@
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/RunFolder.h"
 #include "engine/RunStop.h"
+#include "engine/URLCorvaneExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +127,26 @@ QString PlistFileConverter::_getValidatedFilenameExtensionOnExportForTypedName(c
 {
     return ExportFilenameRules::validatedFilenameExtensionOnExport(typedName, exportFormat,
                                                                    _preferredFileExtensionForXMLExport);
+}
+
+std::optional<qsizetype> PlistFileConverter::itemIndexForFailedURL(const QUrl &urlThatFailed,
+                                                                  const QList<qsizetype> &taken) const
+{
+    const QString directory = _temporaryDestinationDirectory.toLocalFile();
+    for (qsizetype i = 0; i < _originalURLsArray.size(); ++i) {
+        if (taken.contains(i))
+            continue;
+        const QUrl &source = _originalURLsArray.at(i);
+        if (urlThatFailed == source)
+            return i;
+        if (directory.isEmpty())
+            continue;
+        const QString workingName = ExportFilenameRules::workingCopyName(
+            _fileNamesForExportArray.value(i), URLCorvaneExtension::representsCSVFile(source));
+        if (urlThatFailed == QUrl::fromLocalFile(QDir(directory).filePath(workingName)))
+            return i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace corvane

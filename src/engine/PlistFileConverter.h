@@ -82,6 +82,11 @@ public:
     QString _getValidatedFilenameExtensionOnExportForTypedName(const QString &typedName,
                                                                PlistFormatType exportFormat) const;
 
+    // The item a failure was recorded for: failures while converting name the
+    // working copy in the temporary directory, the others the source. Gives
+    // the item's index (the first that fits and is not in `taken`), or none.
+    std::optional<qsizetype> itemIndexForFailedURL(const QUrl &urlThatFailed, const QList<qsizetype> &taken = {}) const;
+
     const std::optional<Error> &errorCreatingTempDir() const { return _errorCreatingTempDir; }
     bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist() const
     {

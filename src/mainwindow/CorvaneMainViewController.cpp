@@ -423,16 +423,35 @@ bool CorvaneMainViewController::acceptDrop(PlistConversionTableView *, const QMi
 
 // MARK: converting
 
-QString CorvaneMainViewController::failureListText(const QList<PlistFileConversionFailure> &failures) {
+QString CorvaneMainViewController::failureListText(const QList<PlistFileConversionFailure> &failures,
+                                                   const PlistFileConverter *converter) {
     QString text;
     bool first = true;
+    QList<qsizetype> itemsNamed;
     for (const PlistFileConversionFailure &failure : failures) {
         if (!first)
             text += QLatin1Char('\n');
         first = false;
         const std::optional<QString> &description = failure.failureError().userInfo().localizedDescription;
-        const QString reason = description && !description->isEmpty() ? *description : tr("Unexpected error");
-        text += URLCorvaneExtension::userInterfaceDisplayString(failure.urlThatFailed());
+        QString reason = description && !description->isEmpty() ? *description : tr("Unexpected error");
+        // A working copy is a file the user never chose, deleted a moment later.
+        const std::optional<qsizetype> item =
+            converter ? converter->itemIndexForFailedURL(failure.urlThatFailed(), itemsNamed) : std::nullopt;
+        if (item) {
+            itemsNamed << *item;
+            const QUrl &source = converter->originalURLsArray().at(*item);
+            const QString exportName = converter->fileNamesForExportArray().value(*item);
+            const QString sourceName = lastPathComponent(source.toLocalFile());
+            text += URLCorvaneExtension::userInterfaceDisplayString(source);
+            if (!exportName.isEmpty() && exportName != sourceName && exportName != deletingPathExtension(sourceName))
+                text += tr(" (exported as “%1”)").arg(exportName);
+            // The tool's message names the file it read: the working copy.
+            const QString workingCopy = failure.urlThatFailed().toLocalFile() + QLatin1Char(':');
+            if (failure.urlThatFailed() != source && reason.startsWith(workingCopy))
+                reason.replace(0, workingCopy.size() - 1, source.toLocalFile());
+        } else {
+            text += URLCorvaneExtension::userInterfaceDisplayString(failure.urlThatFailed());
+        }
         text += tr("\nReason: %1").arg(reason);
         text += QLatin1Char('\n');
     }
@@ -510,7 +529,7 @@ void CorvaneMainViewController::conversionDidComplete(const std::shared_ptr<Plis
         _alertsAndPanels->runModalAlert({AlertsAndPanels::AlertStyle::Critical,
                                          severalFiles ? tr("Encountered errors when attempting to convert the following files:")
                                                       : tr("Encountered error when attempting to convert the file:"),
-                                         failureListText(failures), true});
+                                         failureListText(failures, converter.get()), true});
     }
     if (!successes || successes->isEmpty() || _isConversionAbandoned) {
         finishConversion(converter);

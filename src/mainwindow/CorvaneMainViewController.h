@@ -118,7 +118,10 @@ public:
         const PlistFileConversionSuccess &success, const std::optional<QString> &convertedFilename);
     // The failure alert's informative text: one entry per failure, separated by an
     // empty line, ending with a line break.
-    static QString failureListText(const QList<PlistFileConversionFailure> &failures);
+    // Each failure under the user's own file (with the export name when it
+    // differs) when `converter` knows the item, else under the URL it names.
+    static QString failureListText(const QList<PlistFileConversionFailure> &failures,
+                                   const PlistFileConverter *converter = nullptr);
 
 signals:
     void isConvertingPlistFilesOperationInProgressChanged(bool inProgress);

@@ -3,6 +3,7 @@
 #include "BinaryFormat.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,12 @@ using namespace bplist;
 constexpr std::uint64_t kValueSlack = 4096;
 constexpr std::uint64_t kByteFactor = 16;
 constexpr std::uint64_t kByteSlack = std::uint64_t(64) << 20;
+constexpr std::uint64_t kExpandedValueLimit = std::uint64_t(1) << 24;
+constexpr std::uint64_t kExpandedByteLimit = std::uint64_t(1) << 29;
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
 
 [[noreturn]] void fail(std::string message, std::uint64_t offset) {
     throw BinaryReadFailure{Error::atOffset(std::move(message), offset)};
@@ -130,20 +137,94 @@ std::uint64_t BinaryDocument::readCount(std::uint64_t offset, std::uint64_t &sta
     return count;
 }
 
-void BinaryDocument::spendValue(std::uint64_t offset) {
-    if (valuesLeft_ == 0)
-        fail("shared references expand this file beyond " + std::to_string(valueBudget_) +
-                 " values, more than it has references for; refusing to expand it further",
-             offset);
+void BinaryDocument::spendValue(std::uint64_t) {
+    if (valuesLeft_ == 0) budgetSpent();
+    if (valuesLeft_ == 0) refuseExpansion(true);
     --valuesLeft_;
 }
 
-void BinaryDocument::spendBytes(std::uint64_t offset, std::uint64_t bytes) {
-    if (bytes > bytesLeft_)
-        fail("shared references expand the strings and data of this file beyond " + std::to_string(byteBudget_) +
-                 " bytes; refusing to expand it further",
-             offset);
+void BinaryDocument::spendBytes(std::uint64_t, std::uint64_t bytes) {
+    if (bytes > bytesLeft_) budgetSpent();
+    if (bytes > bytesLeft_) refuseExpansion(false);
     bytesLeft_ -= bytes;
+}
+
+std::uint64_t BinaryDocument::valueLimit() const { return std::max(kExpandedValueLimit, valueBudget_); }
+std::uint64_t BinaryDocument::byteLimit() const { return std::max(kExpandedByteLimit, byteBudget_); }
+
+void BinaryDocument::refuseExpansion(bool values) const {
+    Error error{values ? "expands to more than " + std::to_string(valueLimit()) + " values when written out; refusing"
+                       : "expands to more than " + std::to_string(byteLimit()) +
+                             " bytes of strings and data when written out; refusing"};
+    error.expandsTooFar = true;
+    throw BinaryReadFailure{std::move(error)};
+}
+
+void BinaryDocument::budgetSpent() {
+    if (expansionMeasured_) return;
+    expansionMeasured_ = true;
+    std::vector<Expansion> sizes(objectCount_);
+    std::vector<unsigned char> state(objectCount_, 0);
+    const Expansion whole = measure(topObject_, 0, sizes, state);
+    if (whole.values > valueLimit()) refuseExpansion(true);
+    if (whole.bytes > byteLimit()) refuseExpansion(false);
+    // Within the limit: read on. The walk spends no more than was measured,
+    // but the budgets are the limit itself so that it stays bounded anyway.
+    valuesLeft_ += valueLimit() - valueBudget_;
+    bytesLeft_ += byteLimit() - byteBudget_;
+    valueBudget_ = valueLimit();
+    byteBudget_ = byteLimit();
+}
+
+// The values and string and data bytes that object `ref` expands to, as the
+// walk spends them (a dictionary key is a value; every entry counts, a
+// repeated key's too). Sizes are kept per object, so a shared object is
+// measured once. What the walk would refuse (a damaged object, a cycle,
+// nesting too deep) counts as one value here: the walk reports it.
+BinaryDocument::Expansion BinaryDocument::measure(std::uint64_t ref, int depth, std::vector<Expansion> &sizes,
+                                                  std::vector<unsigned char> &state) const {
+    enum : unsigned char { kUnseen, kOnPath, kMeasured };
+    if (state[ref] == kMeasured) return sizes[ref];
+    const Expansion leaf{1, 0};
+    if (state[ref] == kOnPath || depth > kMaxDepth) return leaf;
+    const std::uint64_t offset = offsetOf(ref);
+    const unsigned marker = p_[offset];
+    const unsigned kind = marker >> 4;
+    Expansion size = leaf;
+    try {
+        std::uint64_t start = 0;
+        switch (kind) {
+        case kAsciiString:
+        case kData: size.bytes = readCount(offset, start); break;
+        case kUtf16String: {
+            const std::uint64_t units = readCount(offset, start);
+            size.bytes = saturatingAdd(units, units);
+            break;
+        }
+        case kArray:
+        case kSet:
+        case kDict: {
+            const std::uint64_t count = readCount(offset, start);
+            const unsigned perEntry = kind == kDict ? 2 : 1;
+            needRefs(offset, start, count, perEntry);
+            state[ref] = kOnPath;
+            for (std::uint64_t i = 0; i < count * perEntry; ++i) {
+                const std::uint64_t child = readUnsigned(start + i * refSize_, refSize_);
+                if (child >= objectCount_) continue;
+                const Expansion part = measure(child, depth + 1, sizes, state);
+                size.values = saturatingAdd(size.values, part.values);
+                size.bytes = saturatingAdd(size.bytes, part.bytes);
+            }
+            break;
+        }
+        default: break;
+        }
+    } catch (const BinaryReadFailure &) {
+        // Damaged: the walk says so when it gets here.
+    }
+    state[ref] = kMeasured;
+    sizes[ref] = size;
+    return size;
 }
 
 std::uint64_t BinaryDocument::readRef(std::uint64_t pos) const {

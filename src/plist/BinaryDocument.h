@@ -18,15 +18,22 @@
 //   negative); anything else is refused, never clamped.
 // - A float (0x22) widens to a double exactly.
 //
-// Shared references. Readers expand an object referenced from two places
-// twice. Writers share scalars only (strings, numbers, dates), which costs at
-// most one value per reference slot; a hostile file instead shares
-// containers to grow exponentially. Two budgets stop that:
-// - values: at most one per reference slot the file's object area can hold
-//   (its byte length divided by the reference size), plus 4,096 of slack for
-//   writers that share a few small containers;
-// - string and data bytes: at most 16 times the file size plus 64 MiB.
-// A file whose expansion passes either budget fails with a message that says so.
+// Shared references. An object referenced from several places is read once
+// for each place: the value tree and the text hold it as many times as the
+// file refers to it (Python's plistlib shares dictionaries, arrays, strings
+// and data this way). A hostile file shares containers to grow
+// exponentially, so the expansion has a limit that no real file reaches:
+// - values: at most 2^24 (16,777,216; about 400 MB of XML, 1 GB as a value
+//   tree), or the number of reference slots the file's object area can hold
+//   plus 4,096 when that is more;
+// - string and data bytes: at most 2^29 (512 MiB), or 16 times the file size
+//   plus 64 MiB when that is more.
+// Reading starts with the cheap budgets (the file's own size); a file that
+// uses them up has its whole expansion measured once, object by object with
+// each object's size remembered (time and memory proportional to the file),
+// and is refused before anything more is built when the expansion passes the
+// limit; otherwise reading goes on within the limit. The refusal is an Error
+// marked expandsTooFar, as is any file whose walk somehow passes the limit.
 #pragma once
 
 #include "Error.h"
@@ -118,6 +125,20 @@ private:
     std::uint64_t byteBudget_ = 0;
     std::uint64_t valuesLeft_ = 0;
     std::uint64_t bytesLeft_ = 0;
+    bool expansionMeasured_ = false;
+
+    struct Expansion {
+        std::uint64_t values = 0;
+        std::uint64_t bytes = 0;
+    };
+    // Called when a budget runs out: measures the whole expansion once and
+    // either refuses the file or raises the budgets to the limit.
+    void budgetSpent();
+    [[noreturn]] void refuseExpansion(bool values) const;
+    Expansion measure(std::uint64_t ref, int depth, std::vector<Expansion> &sizes,
+                      std::vector<unsigned char> &state) const;
+    std::uint64_t valueLimit() const;
+    std::uint64_t byteLimit() const;
 };
 
 // The value tree below object `ref` (the binary reader's work; also used to

@@ -14,6 +14,8 @@ struct Error {
     std::string message;                  // what is wrong, for a person
     std::size_t line = 0;                 // 1-based line where text reading stopped; 0 when none
     std::optional<std::uint64_t> offset{};  // byte offset where binary reading stopped
+    // The file is valid but its shared objects expand past what is written out.
+    bool expandsTooFar = false;
 
     static Error atLine(std::string message, std::size_t line) { return Error{std::move(message), line, {}}; }
     static Error atOffset(std::string message, std::uint64_t offset) { return Error{std::move(message), 0, offset}; }

@@ -45,6 +45,12 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                        QCoreApplication::translate("BinaryPropertyListText", "Its XML text would need more than the %1 MB of memory available.")
                            .arg((maximumTextSize + (1 << 20) - 1) >> 20));
     }
+    if (error && error->expandsTooFar) {
+        // A valid file: its shared objects written out would pass the codec's limit.
+        return failure(QCoreApplication::translate("BinaryPropertyListText", "This file is too large to show when expanded."),
+                       QCoreApplication::translate("BinaryPropertyListText", "“%1” uses the same objects in so many places that its text would be far too long: %2")
+                           .arg(displayName, QString::fromStdString(error->describe())));
+    }
     if (error) {
         return failure(QCoreApplication::translate("BinaryPropertyListText",
                                                    "The binary property list “%1” can’t be shown because it is damaged.")

@@ -17,9 +17,11 @@ namespace BinaryPropertyListText {
 bool isBinaryPropertyList(const QByteArray &bytes);
 
 // The property list's XML text, marked as shown as XML; or, for a damaged file,
-// a failure whose reason is the codec's message. A small file whose objects
-// refer to one another many times can stand for an enormous text: past
-// maximumTextSize bytes (what the memory can hold) it is refused as too large.
+// a failure whose reason is the codec's message; or, for a file whose shared
+// objects expand past the codec's limit, a failure that says it is too large.
+// A small file whose objects refer to one another many times can stand for
+// an enormous text: past maximumTextSize bytes (what the memory can hold) it
+// is refused as too large.
 PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
                                           qint64 maximumTextSize);
 

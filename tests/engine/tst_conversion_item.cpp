@@ -98,6 +98,27 @@ private slots:
                                 "\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
                                 "\x00\x00\x00\x00\x00\x13",
                                 56);
+        // Objects referred to from many places, as Python's plistlib writes
+        // them: `levels` arrays that each hold the next `fanOut` times, then {"a": 1}.
+        const auto shared = [](int levels, int fanOut) {
+            QByteArray file("bplist00"), table;
+            const auto ref = [](int n) { return QByteArray(1, char(n >> 8)) + char(n & 0xFF); };
+            for (int i = 0; i < levels; ++i) {
+                table += ref(int(file.size()));
+                file += QByteArray("\xaf\x11", 2) + ref(fanOut);
+                for (int k = 0; k < fanOut; ++k) file += ref(i + 1);
+            }
+            for (const QByteArray &object : {QByteArray("\xd1") + ref(levels + 1) + ref(levels + 2), QByteArray("Qa"),
+                                             QByteArray("\x10\x01", 2)}) {
+                table += ref(int(file.size()));
+                file += object;
+            }
+            const qsizetype tableAt = file.size();
+            return file + table + QByteArray(6, '\0') + QByteArray("\x02\x02", 2) + QByteArray(7, '\0') +
+                   char(levels + 3) + QByteArray(14, '\0') + ref(int(tableAt));
+        };
+        QTest::newRow("binary with a dictionary shared 5,000 times") << "s.plist" << shared(1, 5000) << qint64(2);
+        QTest::newRow("binary expanding past the limit") << "bomb.plist" << shared(4, 200) << qint64(-50);
         QTest::newRow("empty") << "empty.plist" << QByteArray() << qint64(-50);
         QTest::newRow("garbage") << "g.plist" << QByteArray("\x01\x02 not a plist") << qint64(-50);
         QTest::newRow("xml") << "x.plist" << xml << qint64(1);

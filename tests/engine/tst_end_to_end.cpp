@@ -159,6 +159,66 @@ private slots:
         job.cleanUp();
     }
 
+    // A binary list from plistlib with one dictionary referred to 3,002
+    // times converts in a run like any other.
+    void aRunConvertsSharedObjects()
+    {
+        const QString source = _dir.filePath("shared.plist");
+        QCOMPARE(QProcess::execute("python3", {"-c",
+                                               "import plistlib,sys\n"
+                                               "d={'x':1,'y':'z'}\n"
+                                               "plistlib.dump({'a':d,'b':d,'list':[d]*3000},open(sys.argv[1],'wb'),"
+                                               "fmt=plistlib.FMT_BINARY)",
+                                               source}),
+                 0);
+        PlistConversionInfoObject item(QUrl::fromLocalFile(source), PlistFormatTypeXML, "shared");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{&item}, "plist");
+        std::optional<QList<PlistFileConversionSuccess>> successes;
+        QList<PlistFileConversionFailure> failures;
+        bool done = false;
+        job.startWithStatusBlock({}, [&](const auto &s, const auto &f) {
+            successes = s;
+            failures = f;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY2(failures.isEmpty(), failures.isEmpty() ? "" : qPrintable(failures.first().failureError().localizedDescription()));
+        QVERIFY(successes && successes->size() == 1);
+        QCOMPARE(oracleReads(successes->first().urlThatSucceeded().toLocalFile()), oracleReads(source));
+        job.cleanUp();
+    }
+
+    // A file that expands past the limit fails with the tool's message.
+    void anExpansionBombFailsWithTheToolsMessage()
+    {
+        QByteArray bomb("bplist00"), table;
+        for (int i = 0; i <= 64; ++i) {
+            table += char(bomb.size());
+            bomb += i < 64 ? QByteArray("\xa2") + char(i + 1) + char(i + 1) : QByteArray("\x10\x01", 2);
+        }
+        const char tableAt = char(bomb.size());
+        bomb += table + QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(65) +
+                QByteArray(15, '\0') + tableAt;
+        QFile file(_dir.filePath("bomb.plist"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bomb);
+        file.close();
+        PlistConversionInfoObject item(QUrl::fromLocalFile(file.fileName()), PlistFormatTypeXML, "bomb");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{&item}, "plist");
+        QList<PlistFileConversionFailure> failures;
+        bool done = false;
+        job.startWithStatusBlock({}, [&](const auto &, const auto &f) {
+            failures = f;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures[0].failureError().localizedDescription(),
+                 job.temporaryDestinationDirectory().toLocalFile() +
+                     "/bomb.plist: expands to more than 16777216 values when written out; refusing");
+        job.cleanUp();
+    }
+
     void theToolsMessageReachesTheFailure()
     {
         QFile broken(_dir.filePath("broken.plist"));

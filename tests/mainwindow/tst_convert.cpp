@@ -5,6 +5,7 @@
 #include "mainwindow/ProgressViewController.h"
 #include "mainwindow/UserDefaults.h"
 
+#include "engine/PlistFileConverter.h"
 #include "engine/PropertyListTool.h"
 
 #include <QComboBox>
@@ -89,7 +90,6 @@ private slots:
         QCOMPARE(alert.messageText, QStringLiteral("Encountered errors when attempting to convert the following files:"));
         QVERIFY(alert.informativeTextIsPotentiallyLong);
         QCOMPARE(alert.informativeText.count(QStringLiteral("\nReason: ")), 1);
-        QVERIFY(alert.informativeText.contains(QStringLiteral("broken.plist\nReason: ")));
         QVERIFY(alert.informativeText.endsWith(u'\n'));
         QCOMPARE(f->alerts.beepsBeforeAlert, QList<int>{1});
 
@@ -112,10 +112,11 @@ private slots:
         // Auto-clear takes only what was saved; the failed file stays.
         QCOMPARE(f->exportNames(), autoClear ? QStringList{"broken"} : (QStringList{"first", "broken", "second"}));
 
-        // The run's temporary folder (where the failed working copy was) is gone.
-        const QString failedCopy = alert.informativeText.section(QStringLiteral("\nReason: "), 0, 0);
-        QVERIFY2(failedCopy.endsWith(QStringLiteral("broken.plist")), qPrintable(failedCopy));
-        QVERIFY(!QFileInfo::exists(QFileInfo(failedCopy).absolutePath()));
+        // The failure is listed under the user's own file, not the run's
+        // working copy (whose temporary folder is gone by now).
+        QCOMPARE(alert.informativeText,
+                 f->path("in/broken.plist") + "\nReason: " + f->path("in/broken.plist") +
+                     ": unexpected 'i' after the property list (line 1)\n");
     }
 
     void oneFileIsSavedUnderAFileName() {
@@ -289,6 +290,28 @@ private slots:
                                        Error(QStringLiteral("Other"), 7))};
         QCOMPARE(CorvaneMainViewController::failureListText(failures),
                  QStringLiteral("/tmp/a b.plist\nReason: No such file.\n\n/tmp/c.plist\nReason: Unexpected error\n"));
+    }
+
+    void failureListTextNamesTheUsersFile() {
+        PlistFileConverter converter(QList<const PlistConversionInfoObject *>{}, QStringLiteral("plist"));
+        converter.setOriginalURLsArray({QUrl::fromLocalFile(QStringLiteral("/in/a.plist")),
+                                        QUrl::fromLocalFile(QStringLiteral("/in/b.plist"))});
+        converter.setFileNamesForExportArray({QStringLiteral("a"), QStringLiteral("Renamed")});
+        const QString work = converter.temporaryDestinationDirectory().toLocalFile();
+        QVERIFY(!work.isEmpty());
+        const auto failure = [](const QString &path, const QString &reason) {
+            return PlistFileConversionFailure(QUrl::fromLocalFile(path),
+                                              Error(QStringLiteral("Tool"), 1, {reason, {}, {}}));
+        };
+        const QList<PlistFileConversionFailure> failures{
+            failure(work + "/a.plist", work + "/a.plist: the file is damaged"),
+            failure(work + "/Renamed.plist", QStringLiteral("too large")),
+            failure(QStringLiteral("/elsewhere/c.plist"), QStringLiteral("gone"))};
+        QCOMPARE(CorvaneMainViewController::failureListText(failures, &converter),
+                 QStringLiteral("/in/a.plist\nReason: /in/a.plist: the file is damaged\n\n"
+                                "/in/b.plist (exported as “Renamed”)\nReason: too large\n\n"
+                                "/elsewhere/c.plist\nReason: gone\n"));
+        converter.cleanUp();
     }
 
     void lossyWarning_data() {

@@ -171,15 +171,6 @@ private slots:
         row("lone high surrogate", bplist({h("62 0041 D83D")}), "unpaired", 11);
         row("lone low surrogate", bplist({h("61 DE00")}), "unpaired", 9);
         row("513 nested arrays", nestedArrays(513), "deeper than 512", 8 + 512 * 3);
-        // Found by fuzzing: 30 levels of arrays that each hold the next twice,
-        // a 163-byte file that expanded to 65,000 values before the budget
-        // was tightened; now refused after about 4,000.
-        row("fuzz finding: shared arrays 30 deep",
-            h("62706c6973743030a20101a20202a20303a20404a20505a20606a20707a20808a20909a20a0aa20b0ba20c0ca20d0d"
-              "a20e0ea20f0fa21010a21111a21212a21313a21414a21515a21616a21717a21818a21919a21a1aa21ba21b1c1ca21d"
-              "1da21e1e1001080b0e1114171a1d202326292c2f3531363b3e4144474a4d505356595c5f6200000000000001010000"
-              "00000000001f00000000000000000000000000000064"),
-            "shared references expand", 54);
     }
     void refusesMalformedFiles() {
         QFETCH(QByteArray, file);
@@ -211,33 +202,76 @@ private slots:
         QCOMPARE(d.entries()[17].second.integer().asSigned(), std::int64_t(17));
     }
 
-    void sharedContainersCannotExplode() {
-        // Each of 60 arrays holds the next one twice: 2^60 values if expanded.
-        std::vector<std::string> objects;
-        for (int i = 0; i < 60; ++i) objects.push_back(h("A2") + char(i + 1) + char(i + 1));
-        objects.push_back(h("10 01"));
-        const std::string file = bplist(objects);
-        QVERIFY(file.size() < 300);
-        const auto start = std::chrono::steady_clock::now();
-        const Result<Value> result = readBinary(file);
-        QVERIFY(!result.ok());
-        QVERIFY2(result.error().message.find("shared references expand") != std::string::npos,
-                 result.error().message.c_str());
-        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
+    // Files whose shared objects expand past the limit (16M values or 512 MiB
+    // of strings and data), refused by the tree and the text paths alike,
+    // at once and with the same message.
+    void refusesExpansionPastTheLimit_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("json");  // JSON can hold it (JSON holds no data)
+        const QString values = "expands to more than 16777216 values when written out; refusing";
+        const QString bytes = "expands to more than 536870912 bytes of strings and data when written out; refusing";
+        auto doubling = [](int levels, const std::string &leaf, unsigned refSize = 1, const std::string &more = {}) {
+            // Each of `levels` arrays holds the next one twice.
+            std::vector<std::string> objects;
+            for (int i = 0; i < levels; ++i) {
+                std::string o = h("A2");
+                appendBE(o, std::uint64_t(i + 1), refSize);
+                appendBE(o, std::uint64_t(i + 1), refSize);
+                objects.push_back(o);
+            }
+            objects.push_back(leaf);
+            if (!more.empty()) objects.push_back(more);
+            return bplist(objects, refSize, 4);
+        };
+        QTest::newRow("2^64 values") << qb(doubling(64, h("10 01"))) << values << true;
+        QTest::newRow("2^60 values, 2-byte references") << qb(doubling(60, h("10 01"), 2)) << values << true;
+        QTest::newRow("2^25 values, just past the limit") << qb(doubling(24, h("10 01"))) << values << true;
+        // 4,096 references to 1 MB of data: 4 GiB from a file of 1 MB.
+        QTest::newRow("4 GiB of shared data") << qb(doubling(12, h("4F 12 00 10 00 00") + std::string(1 << 20, 'd')))
+                                              << bytes << false;
+        // 2^20 references to the key and value strings of one dictionary.
+        QTest::newRow("shared 2 KB strings") << qb(doubling(20, h("D1 15 15"), 1, h("5F 11 08 00") + std::string(2048, 's')))
+                                             << bytes << true;
+    }
+    void refusesExpansionPastTheLimit() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        QFETCH(bool, json);
+        const Result<Value> read = readBinary(sv(file));
+        QVERIFY(!read.ok());
+        QCOMPARE(QString::fromStdString(read.error().describe()), message);
+        QVERIFY(read.error().expandsTooFar);
+        for (Format format : {Format::Xml, Format::Json}) {
+            if (format == Format::Json && !json) continue;
+            std::size_t written = 0;
+            const auto error = convertBinaryToText(sv(file), format, {}, [&](std::string_view piece) {
+                written += piece.size();
+                return true;
+            });
+            QVERIFY(error.has_value());
+            QCOMPARE(QString::fromStdString(error->describe()), message);
+            QVERIFY(error->expandsTooFar);
+            // Until the file's own budgets are spent, which is when the
+            // expansion is measured, text proportional to the file is written.
+            // (Base64 and its indented lines make data about three times longer.)
+            QVERIFY2(written < 4 * (16 * std::size_t(file.size()) + (std::size_t(64) << 20)),
+                     "text written past the budgets");
+        }
     }
 
-    void sharedDataCannotExplode() {
-        // 2,000 references to one 100 KB data object: 200 MB if expanded,
-        // from a file of about 100 KB.
-        std::vector<std::string> objects;
-        std::string array = h("AF 11 07 D0");
-        for (int i = 0; i < 2000; ++i) array += h("01");
-        objects.push_back(array);
-        objects.push_back(h("4F 12 00 01 86 A0") + std::string(100000, 'd'));
-        const Result<Value> result = readBinary(bplist(objects, 1, 4));
-        QVERIFY(!result.ok());
-        QVERIFY2(result.error().message.find("strings and data") != std::string::npos,
-                 result.error().message.c_str());
+    void damageIsReportedNotTheExpansion() {
+        // 2^18 copies of a shared array, then a reference past the last
+        // object: the expansion is within the limit, so the walk goes on and
+        // meets the damage, which it reports with its place.
+        std::vector<std::string> objects{h("A2 01 30")};
+        for (int i = 1; i <= 18; ++i) objects.push_back(h("A2") + char(i + 1) + char(i + 1));
+        objects.push_back(h("10 07"));
+        const Result<Value> read = readBinary(bplist(objects));
+        QVERIFY(!read.ok());
+        QVERIFY(!read.error().expandsTooFar);
+        QVERIFY2(read.error().message.find("reference to object 48") != std::string::npos,
+                 read.error().message.c_str());
     }
 
     void sharedScalarsWithinTheBudgetRead() {

@@ -53,6 +53,45 @@ QByteArray readAll(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// A binary list as Python's plistlib writes {"a": d, "b": d, "list": [d] * 3000}
+// with d = {"x": 1, "y": "z"}: one dictionary, referred to 3,002 times.
+QByteArray sharedDictionaryFile() {
+    QList<QByteArray> objects{
+        QByteArray("\xd3\x00\x01\x00\x02\x00\x03\x00\x04\x00\x04\x00\x05", 13),
+        "Qa", "Qb", "Tlist", QByteArray("\xd2\x00\x06\x00\x07\x00\x08\x00\x09", 9),
+        QByteArray("\xaf\x11\x0b\xb8", 4), "Qx", "Qy", QByteArray("\x10\x01", 2), "Qz"};
+    for (int i = 0; i < 3000; ++i) objects[5] += QByteArray("\x00\x04", 2);
+    QByteArray file("bplist00"), table;
+    for (const QByteArray &object : objects) {
+        table += char(file.size() >> 8);
+        table += char(file.size() & 0xFF);
+        file += object;
+    }
+    const qsizetype tableAt = file.size();
+    file += table + QByteArray(6, '\0') + QByteArray("\x02\x02", 2) + QByteArray(7, '\0') + char(objects.size()) +
+            QByteArray(8, '\0') + QByteArray(6, '\0') + char(tableAt >> 8) + char(tableAt & 0xFF);
+    return file;
+}
+
+// How the oracle prints it, with `a` for the value of "a".
+QString sharedDictionaryRead(const QString &a) {
+    QStringList list;
+    for (int i = 0; i < 3000; ++i) list << "{\"x\":1,\"y\":\"z\"}";
+    return "{\"a\":" + a + ",\"b\":{\"x\":1,\"y\":\"z\"},\"list\":[" + list.join(',') + "]}";
+}
+
+// 64 arrays that each hold the next one twice: 2^64 values written out.
+QByteArray expansionBomb() {
+    QByteArray file("bplist00"), table;
+    for (int i = 0; i <= 64; ++i) {
+        table += char(file.size());
+        file += i < 64 ? QByteArray("\xa2") + char(i + 1) + char(i + 1) : QByteArray("\x10\x01", 2);
+    }
+    const char tableAt = char(file.size());
+    return file + table + QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(65) +
+           QByteArray(15, '\0') + tableAt;
+}
+
 }  // namespace
 
 class TestPlutilCommands : public QObject {
@@ -184,6 +223,32 @@ private slots:
         QTest::newRow("create") << QStringList{"-create", "binary1", "@dir/new.plist"} << none << 0 << "" << "" << "@dir/new.plist" << "binary {}";
         QTest::newRow("create over a file") << QStringList{"-create", "xml1", "@"} << none << 0 << "" << "" << "@" << "xml {}";
 
+        // Shared objects: every verb reads them as often as they are referred
+        // to; an edit changes one place only. A file that expands past the
+        // limit is refused by every verb with the same message.
+        const QString bombRefused = "bomb.plist: expands to more than 16777216 values when written out; refusing\n";
+        QTest::newRow("lint shared") << QStringList{"-lint", "@shared"} << none << 0 << "shared.plist: OK\n" << "" << "@shared" << kUnchanged;
+        QTest::newRow("print shared") << QStringList{"-p", "@shared"} << none << 0 << "    2999 => {\n      \"x\" => 1\n" << ""
+                                      << "@shared" << kUnchanged;
+        QTest::newRow("extract from a shared dictionary")
+            << QStringList{"-extract", "list.2999", "json", "-o", "@dir/one.json", "@shared"} << none << 0 << "" << ""
+            << "@dir/one.json" << "json {\"x\":1,\"y\":\"z\"}";
+        QTest::newRow("convert shared to JSON") << QStringList{"-convert", "json", "-o", "@dir/out.json", "@shared"} << none << 0
+                                                << "" << "" << "@dir/out.json" << "json " + sharedDictionaryRead("{\"x\":1,\"y\":\"z\"}");
+        QTest::newRow("convert shared to XML") << QStringList{"-convert", "xml1", "-o", "@dir/out.plist", "@shared"} << none << 0
+                                               << "" << "" << "@dir/out.plist" << "xml " + sharedDictionaryRead("{\"x\":1,\"y\":\"z\"}");
+        QTest::newRow("replace in one place of a shared dictionary")
+            << QStringList{"-replace", "a.x", "-integer", "5", "@shared"} << none << 0 << "" << "" << "@shared"
+            << "binary " + sharedDictionaryRead("{\"x\":5,\"y\":\"z\"}");
+        QTest::newRow("lint refuses the bomb") << QStringList{"-lint", "@bomb"} << none << 1 << "" << bombRefused << "@bomb" << kUnchanged;
+        QTest::newRow("print refuses the bomb") << QStringList{"-p", "@bomb"} << none << 1 << "" << bombRefused << "@bomb" << kUnchanged;
+        QTest::newRow("convert refuses the bomb") << QStringList{"-convert", "xml1", "@bomb"} << none << 1 << "" << bombRefused
+                                                  << "@bomb" << kUnchanged;
+        QTest::newRow("extract refuses the bomb") << QStringList{"-extract", "0", "raw", "@bomb"} << none << 1 << "" << bombRefused
+                                                  << "@bomb" << kUnchanged;
+        QTest::newRow("remove refuses the bomb") << QStringList{"-remove", "0", "@bomb"} << none << 1 << "" << bombRefused
+                                                 << "@bomb" << kUnchanged;
+
         // the command line itself
         QTest::newRow("help") << QStringList{"-help"} << none << 0 << "usage: corvane-plutil [command] [options] file..." << "" << "@" << kUnchanged;
         QTest::newRow("no files") << QStringList{} << none << 1 << "" << "=corvane-plutil: no files given (see -help)\n" << "@" << kUnchanged;
@@ -208,11 +273,15 @@ private slots:
         writeAll(dir.filePath("json.plist"), "{\"a\":1}");
         writeAll(dir.filePath("bad.plist"), "<plist><dict><key>");
         writeAll(dir.filePath("utf16.plist"), sampleInUtf16());
+        writeAll(dir.filePath("shared.plist"), sharedDictionaryFile());
+        writeAll(dir.filePath("bomb.plist"), expansionBomb());
         auto expand = [&](QString text) {
             text.replace("@dir", dir.path());
             text.replace("@json", dir.filePath("json.plist"));
             text.replace("@bad", dir.filePath("bad.plist"));
             text.replace("@utf16", dir.filePath("utf16.plist"));
+            text.replace("@shared", dir.filePath("shared.plist"));
+            text.replace("@bomb", dir.filePath("bomb.plist"));
             if (text == "@") text = sample;
             return text;
         };

@@ -121,6 +121,34 @@ private slots:
         QCOMPARE(file.readAll(), binaryPlist);
     }
 
+    void aBinaryPropertyListWithSharedObjectsShowsInFull() {
+        // 500 references to one dictionary, as Python's plistlib writes a
+        // record used in many places: shown 500 times.
+        QByteArray file("bplist00");
+        QList<int> offsets{int(file.size())};
+        file += QByteArray("\xaf\x11\x01\xf4", 4) + QByteArray(500, '\x01');
+        offsets << int(file.size());
+        file += QByteArray("\xd1\x02\x03");
+        offsets << int(file.size());
+        file += QByteArray("\x51k");
+        offsets << int(file.size());
+        file += QByteArray("\x10\x07");
+        const int tableAt = int(file.size());
+        for (int offset : offsets)
+            file += char(offset >> 8) + QByteArray(1, char(offset & 0xFF));
+        file += QByteArray(6, '\0') + QByteArray("\x02\x01", 2) + QByteArray(7, '\0') + char(4) +
+                QByteArray(8, '\0') + QByteArray(6, '\0') + char(tableAt >> 8) + char(tableAt & 0xFF);
+        const QString path = writeFile(_dir, QStringLiteral("Shared.plist"), file);
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        const QString text = controller.textView()->toPlainText();
+        QCOMPARE(text.count(QStringLiteral("\t<dict>\n\t\t<key>k</key>\n\t\t<integer>7</integer>\n\t</dict>\n")), 500);
+        QVERIFY(controller.window()->binaryPropertyListNotice()->isVisible());
+    }
+
     void showingAgainBringsTheWindowForwardWithoutReloading() {
         const QString path = writeFile(_dir, QStringLiteral("Again.plist"), "<plist>first</plist>");
         PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
@@ -181,6 +209,22 @@ private slots:
             << QUrl()
             << QStringLiteral("The binary property list “Damaged.plist” can’t be shown because it is damaged.")
             << QStringLiteral("reference to object 48, but the file holds only 9 objects (at byte 35)")
+            << int(QMessageBox::Critical);
+        // 64 arrays that each hold the next one twice: 2^64 values written out.
+        QByteArray bomb("bplist00");
+        QByteArray offsets;
+        for (int i = 0; i <= 64; ++i) {
+            offsets.append(char(bomb.size()));
+            bomb.append(i < 64 ? QByteArray("\xa2") + char(i + 1) + char(i + 1) : QByteArray("\x10\x01"));
+        }
+        const char tableAt = char(bomb.size());
+        bomb += offsets + QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(65) +
+                QByteArray(8, '\0') + QByteArray(7, '\0') + tableAt;
+        QTest::newRow("binary property list that expands too far")
+            << QStringLiteral("Bomb.plist") << bomb << QUrl()
+            << QStringLiteral("This file is too large to show when expanded.")
+            << QStringLiteral("“Bomb.plist” uses the same objects in so many places that its text would be far too "
+                              "long: expands to more than 16777216 values when written out; refusing")
             << int(QMessageBox::Critical);
         QTest::newRow("no file URL") << QString() << QByteArray()
                                      << QUrl(QStringLiteral("https://example.com/Info.plist"))
