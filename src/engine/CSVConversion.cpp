@@ -58,7 +58,7 @@ bool isStopRequested(const CSVConversionRequest &request)
 PlistFileConversionResult stopped(const QUrl &workingCopyURL)
 {
     return failure(workingCopyURL, Error::corvaneError(CorvaneErrorCodeConversionFailed,
-                                                       ErrorUserInfo{tr("The conversion was stopped."), {}, {}}));
+                                                       ErrorUserInfo{Messages::tr("The conversion was stopped."), {}, {}}));
 }
 
 // A handle on the result's subfolder, closed on every way out.
