@@ -1,5 +1,6 @@
 #include "PlistPlainTextViewerWindow.h"
 
+#include "FindBar.h"
 #include "LargeTextView.h"
 
 #include <QCloseEvent>
@@ -18,7 +19,7 @@ namespace corvane {
 
 PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
-      _textView(new LargeTextView(this)),
+      _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
       _activityIndicator(new QProgressBar(this)),
       _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
@@ -67,15 +68,39 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(_binaryPropertyListNotice);
+    layout->addWidget(_findBar);
     layout->addWidget(_textView, 1);
     auto *bottomBarMargins = new QHBoxLayout;
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
 
-    // Escape closes a viewer, as it closes other read-only windows.
+    // Escape closes a viewer, as it closes other read-only windows; while the
+    // find bar is open it closes the bar (the bar's controls and the text view
+    // take the key themselves then, so this covers the other controls).
     auto *closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    connect(closeShortcut, &QShortcut::activated, this, [this] {
+        if (_findBar->isHidden())
+            close();
+        else
+            _findBar->close();
+    });
+    auto *findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findShortcut, &QShortcut::activated, _findBar, &FindBar::open);
+    auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNextShortcut, &QShortcut::activated, this, [this] {
+        if (_findBar->isHidden())
+            _findBar->open();
+        else
+            _findBar->findNext();
+    });
+    auto *findPreviousShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findPreviousShortcut, &QShortcut::activated, this, [this] {
+        if (_findBar->isHidden())
+            _findBar->open();
+        else
+            _findBar->findPrevious();
+    });
     auto *goToLineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(goToLineShortcut, &QShortcut::activated, this, &PlistPlainTextViewerWindow::goToLineAction);
 }

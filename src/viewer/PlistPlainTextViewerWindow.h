@@ -8,6 +8,7 @@ class QSlider;
 
 namespace corvane {
 
+class FindBar;
 class LargeTextView;
 
 // The viewer's window: a read-only text view, an activity indicator and a
@@ -26,6 +27,7 @@ public:
     LargeTextView *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
+    FindBar *findBar() const { return _findBar; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
 
@@ -44,6 +46,7 @@ protected:
 
 private:
     LargeTextView *_textView;
+    FindBar *_findBar;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
     QLabel *_binaryPropertyListNotice;
