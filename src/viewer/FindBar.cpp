@@ -72,13 +72,8 @@ FindBar::FindBar(LargeTextView *textView, QWidget *parent)
         _formatRow(row, text, formats);
     });
 
-    // Escape closes the bar without ever being a shortcut of its own: while the
-    // bar is open, the bar and the text view take the key before shortcuts see
-    // it, so the window's Escape (closing it) acts only when the bar is shut.
-    for (QWidget *watched : {static_cast<QWidget *>(_searchField), static_cast<QWidget *>(_matchCase),
-                             static_cast<QWidget *>(_previousButton), static_cast<QWidget *>(_nextButton),
-                             static_cast<QWidget *>(_closeButton), static_cast<QWidget *>(_textView)})
-        watched->installEventFilter(this);
+    // Return and Shift+Return step through the matches.
+    _searchField->installEventFilter(this);
     setVisible(false);
 }
 
@@ -198,25 +193,17 @@ void FindBar::_formatRow(qsizetype row, const QString &text, QList<QTextLayout::
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    const bool isEscape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
-    const bool isReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched == _searchField;
-    if (isHidden() || (!isEscape && !isReturn))
-        return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Claims the key, so that no shortcut takes it.
-        event->accept();
-        return true;
+    if (watched == _searchField && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                findPrevious();
+            else
+                findNext();
+            return true;
+        }
     }
-    if (isEscape)
-        close();
-    else if (key->modifiers() & Qt::ShiftModifier)
-        findPrevious();
-    else
-        findNext();
-    return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace corvane

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
@@ -75,16 +76,6 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
 
-    // Escape closes a viewer, as it closes other read-only windows; while the
-    // find bar is open it closes the bar (the bar's controls and the text view
-    // take the key themselves then, so this covers the other controls).
-    auto *closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(closeShortcut, &QShortcut::activated, this, [this] {
-        if (_findBar->isHidden())
-            close();
-        else
-            _findBar->close();
-    });
     auto *findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(findShortcut, &QShortcut::activated, _findBar, &FindBar::open);
     auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -114,6 +105,30 @@ void PlistPlainTextViewerWindow::goToLineAction() {
                                           &accepted);
     if (accepted)
         _textView->goToLine(line);
+}
+
+bool PlistPlainTextViewerWindow::event(QEvent *event) {
+    // Escape closes the find bar while it is open, else the window, as it
+    // closes other read-only windows. It is handled as a key, not as a
+    // shortcut, so that it never clashes with a menu's Escape: while the bar
+    // is open the window claims the key before shortcuts see it; otherwise a
+    // menu action may take it, or the key press reaches this window.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                if (_findBar->isHidden())
+                    return QWidget::event(event);
+                event->accept();
+            } else if (_findBar->isHidden()) {
+                close();
+            } else {
+                _findBar->close();
+            }
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PlistPlainTextViewerWindow::showEvent(QShowEvent *event) {
