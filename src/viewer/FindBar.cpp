@@ -47,7 +47,7 @@ FindBar::FindBar(LargeTextView *textView, QWidget *parent)
     _closeButton->setObjectName(QStringLiteral("closeFindBar"));
     _closeButton->setText(QStringLiteral("×"));
     _closeButton->setAutoRaise(true);
-    _closeButton->setToolTip(tr("Close the find bar (Escape)"));
+    _closeButton->setToolTip(tr("Close the find bar (Esc)"));
     _closeButton->setAccessibleName(tr("Close the find bar"));
 
     auto *layout = new QHBoxLayout(this);
