@@ -11,7 +11,7 @@ namespace corvane {
 class FindBar;
 class LargeTextView;
 
-// The viewer's window: a read-only text view, an activity indicator and a
+// The viewer's window: a read-only text view, a find bar, an activity indicator and a
 // font-size slider. It only lays out its controls and reports its first
 // appearance and its closing; PlistPlainTextViewerWindowController drives it.
 class PlistPlainTextViewerWindow : public QWidget {
