@@ -35,12 +35,12 @@
         <translation>Die binäre Property-List „%1“ ist zu groß, um sie als XML anzuzeigen.</translation>
     </message>
     <message>
-        <source>Its XML text would be over %1 MB.</source>
-        <translation>Ihr XML-Text wäre größer als %1 MB.</translation>
-    </message>
-    <message>
         <source>The binary property list “%1” can’t be shown because it is damaged.</source>
         <translation>Die binäre Property-List „%1“ kann nicht angezeigt werden, weil sie beschädigt ist.</translation>
+    </message>
+    <message>
+        <source>Its XML text would need more than the %1 MB of memory available.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -56,6 +56,10 @@
     <message>
         <source>the export format is not one of XML, binary or JSON.</source>
         <translation>Das Exportformat ist weder XML noch binär noch JSON.</translation>
+    </message>
+    <message>
+        <source>The conversion was stopped.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -171,16 +175,8 @@
         <translation>Die Datei „%1“ ist zu groß, um sie anzuzeigen.</translation>
     </message>
     <message>
-        <source>It holds %1 MB; the viewer shows files of up to %2 MB.</source>
-        <translation>Sie ist %1 MB groß; der Betrachter zeigt Dateien bis %2 MB an.</translation>
-    </message>
-    <message>
         <source>The file “%1” couldn’t be read.</source>
         <translation>Die Datei „%1“ konnte nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>The viewer shows files of up to %1 MB.</source>
-        <translation>Der Betrachter zeigt Dateien bis %1 MB an.</translation>
     </message>
     <message>
         <source>There is not enough memory to read “%1”.</source>
@@ -189,6 +185,10 @@
     <message>
         <source>Close other windows or programs and try again.</source>
         <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -208,6 +208,10 @@
     <message>
         <source>There is not enough memory to read “%1”.</source>
         <translation>Es ist nicht genügend Arbeitsspeicher frei, um „%1“ zu lesen.</translation>
+    </message>
+    <message>
+        <source>The conversion was stopped.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -266,6 +270,10 @@
         <source>The property-list tool “%1” crashed while converting “%2”.</source>
         <translation>Das Property-List-Werkzeug „%1“ ist beim Konvertieren von „%2“ abgestürzt.</translation>
     </message>
+    <message>
+        <source>the conversion was stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ViewerOpenPanel</name>
@@ -312,6 +320,18 @@
         <source>&amp;Window</source>
         <translation>&amp;Fenster</translation>
     </message>
+    <message>
+        <source>&amp;Close Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A conversion is running. Stop it and quit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>corvane::CorvaneApplicationService</name>
@@ -329,14 +349,6 @@
     <message>
         <source>Convert</source>
         <translation>Konvertieren</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>Leeren</translation>
-    </message>
-    <message>
-        <source>Use one format for all files:</source>
-        <translation>Ein Format für alle Dateien:</translation>
     </message>
     <message>
         <source>Add property lists or CSV files to the list (%1)</source>
@@ -427,6 +439,26 @@ Grund: %1</translation>
         <source>Lossy Text Conversion Used</source>
         <translation>Verlustbehaftete Textumwandlung verwendet</translation>
     </message>
+    <message>
+        <source>&amp;Add Files…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Use one format for all files:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The format every file in the list is converted to, while the check box is on</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>
@@ -447,6 +479,72 @@ Grund: %1</translation>
             <numerusform>%n ist keine Property-List oder CSV-Datei</numerusform>
             <numerusform>%n sind keine Property-Listen oder CSV-Dateien</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::FindBar</name>
+    <message>
+        <source>Match case</source>
+        <translation>Groß-/Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Treffer</translation>
+    </message>
+    <message>
+        <source>Search note</source>
+        <translation>Hinweis zur Suche</translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+F3)</source>
+        <translation>Vorheriger Treffer (Umschalt+F3)</translation>
+    </message>
+    <message>
+        <source>Next match (F3)</source>
+        <translation>Nächster Treffer (F3)</translation>
+    </message>
+    <message>
+        <source>Close the find bar (Esc)</source>
+        <translation>Suchleiste schließen (Esc)</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Suchleiste schließen</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Suche läuft …</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the start</source>
+        <translation>Suche am Anfang fortgesetzt</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the end</source>
+        <translation>Suche am Ende fortgesetzt</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::LargeTextView</name>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -482,6 +580,14 @@ Grund: %1</translation>
         <source>Drop property lists or CSV files here, or use Add Files…</source>
         <translation>Property-Listen oder CSV-Dateien hierher ziehen oder „Dateien hinzufügen …“ verwenden</translation>
     </message>
+    <message>
+        <source>Files to convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each row names a file, its current format, and the format and name it is exported as. F2 renames, Space chooses the format, Delete removes.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>corvane::PlistPlainTextViewerWindow</name>
@@ -492,6 +598,18 @@ Grund: %1</translation>
     <message>
         <source>This file is a binary property list, shown here as XML.</source>
         <translation>Diese Datei ist eine binäre Property-List und wird hier als XML angezeigt.</translation>
+    </message>
+    <message>
+        <source>File contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line (1 to %1):</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -532,6 +650,14 @@ Grund: %1</translation>
     <message>
         <source>Converting</source>
         <translation>Konvertierung</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop the conversion; nothing is saved (Esc)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -35,12 +35,12 @@
         <translation>La liste de propriétés binaire «&#xa0;%1&#xa0;» est trop volumineuse pour être affichée en XML.</translation>
     </message>
     <message>
-        <source>Its XML text would be over %1 MB.</source>
-        <translation>Son texte XML dépasserait %1&#xa0;Mo.</translation>
-    </message>
-    <message>
         <source>The binary property list “%1” can’t be shown because it is damaged.</source>
         <translation>La liste de propriétés binaire «&#xa0;%1&#xa0;» ne peut pas être affichée, car elle est endommagée.</translation>
+    </message>
+    <message>
+        <source>Its XML text would need more than the %1 MB of memory available.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -56,6 +56,10 @@
     <message>
         <source>the export format is not one of XML, binary or JSON.</source>
         <translation>le format d’exportation n’est ni XML, ni binaire, ni JSON.</translation>
+    </message>
+    <message>
+        <source>The conversion was stopped.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -171,16 +175,8 @@
         <translation>Le fichier «&#xa0;%1&#xa0;» est trop volumineux pour être affiché.</translation>
     </message>
     <message>
-        <source>It holds %1 MB; the viewer shows files of up to %2 MB.</source>
-        <translation>Il fait %1&#xa0;Mo&#xa0;; la visionneuse affiche les fichiers jusqu’à %2&#xa0;Mo.</translation>
-    </message>
-    <message>
         <source>The file “%1” couldn’t be read.</source>
         <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être lu.</translation>
-    </message>
-    <message>
-        <source>The viewer shows files of up to %1 MB.</source>
-        <translation>La visionneuse affiche les fichiers jusqu’à %1&#xa0;Mo.</translation>
     </message>
     <message>
         <source>There is not enough memory to read “%1”.</source>
@@ -189,6 +185,10 @@
     <message>
         <source>Close other windows or programs and try again.</source>
         <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -208,6 +208,10 @@
     <message>
         <source>There is not enough memory to read “%1”.</source>
         <translation>Il n’y a pas assez de mémoire pour lire «&#xa0;%1&#xa0;».</translation>
+    </message>
+    <message>
+        <source>The conversion was stopped.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -266,6 +270,10 @@
         <source>The property-list tool “%1” crashed while converting “%2”.</source>
         <translation>L’outil de listes de propriétés «&#xa0;%1&#xa0;» a planté pendant la conversion de «&#xa0;%2&#xa0;».</translation>
     </message>
+    <message>
+        <source>the conversion was stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ViewerOpenPanel</name>
@@ -312,6 +320,18 @@
         <source>&amp;Window</source>
         <translation>Fe&amp;nêtre</translation>
     </message>
+    <message>
+        <source>&amp;Close Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A conversion is running. Stop it and quit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>corvane::CorvaneApplicationService</name>
@@ -329,14 +349,6 @@
     <message>
         <source>Convert</source>
         <translation>Convertir</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>Vider</translation>
-    </message>
-    <message>
-        <source>Use one format for all files:</source>
-        <translation>Un seul format pour tous les fichiers&#xa0;:</translation>
     </message>
     <message>
         <source>Add property lists or CSV files to the list (%1)</source>
@@ -427,6 +439,26 @@ Raison&#xa0;: %1</translation>
         <source>Lossy Text Conversion Used</source>
         <translation>Conversion de texte avec pertes</translation>
     </message>
+    <message>
+        <source>&amp;Add Files…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Use one format for all files:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The format every file in the list is converted to, while the check box is on</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>
@@ -447,6 +479,72 @@ Raison&#xa0;: %1</translation>
             <numerusform>%n n’est ni une liste de propriétés ni un fichier CSV</numerusform>
             <numerusform>%n ne sont ni des listes de propriétés ni des fichiers CSV</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::FindBar</name>
+    <message>
+        <source>Match case</source>
+        <translation>Respecter la casse</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Occurrences</translation>
+    </message>
+    <message>
+        <source>Search note</source>
+        <translation>Remarque sur la recherche</translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+F3)</source>
+        <translation>Occurrence précédente (Maj+F3)</translation>
+    </message>
+    <message>
+        <source>Next match (F3)</source>
+        <translation>Occurrence suivante (F3)</translation>
+    </message>
+    <message>
+        <source>Close the find bar (Esc)</source>
+        <translation>Fermer la barre de recherche (Échap)</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Fermer la barre de recherche</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Recherche en cours…</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the start</source>
+        <translation>Recherche reprise au début</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the end</source>
+        <translation>Recherche reprise à la fin</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Aucune occurrence</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::LargeTextView</name>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -482,6 +580,14 @@ Raison&#xa0;: %1</translation>
         <source>Drop property lists or CSV files here, or use Add Files…</source>
         <translation>Déposez ici des listes de propriétés ou des fichiers CSV, ou utilisez «&#xa0;Ajouter des fichiers…&#xa0;»</translation>
     </message>
+    <message>
+        <source>Files to convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each row names a file, its current format, and the format and name it is exported as. F2 renames, Space chooses the format, Delete removes.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>corvane::PlistPlainTextViewerWindow</name>
@@ -492,6 +598,18 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>This file is a binary property list, shown here as XML.</source>
         <translation>Ce fichier est une liste de propriétés binaire, affichée ici en XML.</translation>
+    </message>
+    <message>
+        <source>File contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line (1 to %1):</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -532,6 +650,14 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>Converting</source>
         <translation>Conversion</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop the conversion; nothing is saved (Esc)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

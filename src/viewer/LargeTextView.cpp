@@ -58,6 +58,7 @@ void LargeTextView::setText(QByteArray utf8Text, LineIndex lines) {
     viewport()->update();
     QAccessibleEvent changed(this, QAccessible::TextUpdated);
     QAccessible::updateAccessibility(&changed);
+    emit textChanged();
 }
 
 QString LargeTextView::toPlainText() const { return QString::fromUtf8(_text); }

@@ -79,6 +79,8 @@ public:
     Position positionAt(const QPoint &viewportPoint) const;
 
 signals:
+    // setText has given the view a new text.
+    void textChanged();
     void caretMoved();
     void selectionChanged();
     // A large copy has reached the clipboard.

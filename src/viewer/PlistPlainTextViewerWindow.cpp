@@ -1,11 +1,13 @@
 #include "PlistPlainTextViewerWindow.h"
 
+#include "FindBar.h"
 #include "LargeTextView.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
@@ -18,7 +20,7 @@ namespace corvane {
 
 PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
-      _textView(new LargeTextView(this)),
+      _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
       _activityIndicator(new QProgressBar(this)),
       _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
@@ -67,15 +69,29 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(_binaryPropertyListNotice);
+    layout->addWidget(_findBar);
     layout->addWidget(_textView, 1);
     auto *bottomBarMargins = new QHBoxLayout;
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
 
-    // Escape closes a viewer, as it closes other read-only windows.
-    auto *closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    auto *findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findShortcut, &QShortcut::activated, _findBar, &FindBar::open);
+    auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNextShortcut, &QShortcut::activated, this, [this] {
+        if (_findBar->isHidden())
+            _findBar->open();
+        else
+            _findBar->findNext();
+    });
+    auto *findPreviousShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findPreviousShortcut, &QShortcut::activated, this, [this] {
+        if (_findBar->isHidden())
+            _findBar->open();
+        else
+            _findBar->findPrevious();
+    });
     auto *goToLineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(goToLineShortcut, &QShortcut::activated, this, &PlistPlainTextViewerWindow::goToLineAction);
 }
@@ -89,6 +105,30 @@ void PlistPlainTextViewerWindow::goToLineAction() {
                                           &accepted);
     if (accepted)
         _textView->goToLine(line);
+}
+
+bool PlistPlainTextViewerWindow::event(QEvent *event) {
+    // Escape closes the find bar while it is open, else the window, as it
+    // closes other read-only windows. It is handled as a key, not as a
+    // shortcut, so that it never clashes with a menu's Escape: while the bar
+    // is open the window claims the key before shortcuts see it; otherwise a
+    // menu action may take it, or the key press reaches this window.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                if (_findBar->isHidden())
+                    return QWidget::event(event);
+                event->accept();
+            } else if (_findBar->isHidden()) {
+                close();
+            } else {
+                _findBar->close();
+            }
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PlistPlainTextViewerWindow::showEvent(QShowEvent *event) {

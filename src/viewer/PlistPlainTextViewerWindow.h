@@ -8,9 +8,10 @@ class QSlider;
 
 namespace corvane {
 
+class FindBar;
 class LargeTextView;
 
-// The viewer's window: a read-only text view, an activity indicator and a
+// The viewer's window: a read-only text view, a find bar, an activity indicator and a
 // font-size slider. It only lays out its controls and reports its first
 // appearance and its closing; PlistPlainTextViewerWindowController drives it.
 class PlistPlainTextViewerWindow : public QWidget {
@@ -26,6 +27,7 @@ public:
     LargeTextView *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
+    FindBar *findBar() const { return _findBar; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
 
@@ -39,11 +41,13 @@ signals:
     void windowWillClose();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     LargeTextView *_textView;
+    FindBar *_findBar;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
     QLabel *_binaryPropertyListNotice;

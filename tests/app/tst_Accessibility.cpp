@@ -5,6 +5,7 @@
 #include "mainwindow/CorvaneMainViewController.h"
 #include "mainwindow/CorvaneMainWindow.h"
 #include "mainwindow/PlistConversionTableView.h"
+#include "viewer/FindBar.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
@@ -232,6 +233,24 @@ private slots:
         QTest::keySequence(shown, key);
         QTRY_VERIFY(!shown->isVisible() || (window == QLatin1String("viewer") &&
                                             _delegate->plainTextViewerWindowControllers().isEmpty()));
+        QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
+    }
+
+    // With the window's menu in place, Escape still reaches the find bar first
+    // and is never an ambiguous shortcut.
+    void escapeClosesAViewersFindBarBeforeTheViewer() {
+        _delegate->showPlistPlainTextViewerForURL(makePlistFile(_files, QStringLiteral("Searched.plist")));
+        auto *window = qobject_cast<PlistPlainTextViewerWindow *>(
+            _delegate->plainTextViewerWindowControllers().constFirst()->window());
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_F));
+        QTRY_VERIFY(window->findBar()->isVisible());
+        QTest::keySequence(window, QKeySequence(Qt::Key_Escape));
+        QTRY_VERIFY(window->findBar()->isHidden());
+        QVERIFY(window->isVisible());
+        QTest::keySequence(window, QKeySequence(Qt::Key_Escape));
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
     }
 

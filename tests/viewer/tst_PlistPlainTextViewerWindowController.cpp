@@ -3,9 +3,12 @@
 #include "PlistPlainTextViewerWindowController.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include "FindBar.h"
 #include "LargeTextView.h"
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -355,6 +358,64 @@ private slots:
         QVERIFY(finished.wait());
         controller.textView()->setFocus();
         QTest::keyClick(controller.textView(), Qt::Key_Escape);
+        QVERIFY(!controller.window()->isVisible());
+        QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
+    }
+
+    void findBarStepsThroughMatchesAndEscapeClosesItFirst() {
+        const QString path = writeFile(_dir, QStringLiteral("Found.plist"),
+                                       "<key>Été</key>\n<string>x</string>\n<key>été</key>\n<key>ÉTÉ</key>\n");
+        RecordingDelegate delegate;
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        controller.setDelegate(&delegate);
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        LargeTextView *view = controller.textView();
+        FindBar *findBar = controller.window()->findBar();
+        view->setFocus();
+        QVERIFY(findBar->isHidden());
+
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(findBar->isVisible());
+        QTRY_VERIFY(findBar->searchField()->hasFocus());
+        // Typed a key at a time (keyClicks takes ASCII only); Latin-1 key codes are the upper-case letters.
+        for (const QChar letter : QStringLiteral("ÉtÉ"))
+            QTest::sendKeyEvent(QTest::Click, findBar->searchField(), Qt::Key(letter.toUpper().unicode()),
+                                QString(letter), Qt::NoModifier);
+        QCOMPARE(findBar->searchField()->text(), QStringLiteral("ÉtÉ"));
+        QTRY_COMPARE(findBar->statusLabel()->text(), QStringLiteral("1 of 3"));
+        QCOMPARE(view->selectedText(), QStringLiteral("Été"));
+        QCOMPARE(view->caret().row, 0);
+
+        QTest::keyClick(findBar->searchField(), Qt::Key_F3);
+        QCOMPARE(findBar->statusLabel()->text(), QStringLiteral("2 of 3"));
+        QCOMPARE(view->caret().row, 2);
+        QCOMPARE(view->selectedText(), QStringLiteral("été"));
+        QTest::keyClick(findBar->searchField(), Qt::Key_Return);
+        QCOMPARE(view->selectedText(), QStringLiteral("ÉTÉ"));
+        QVERIFY(findBar->noteLabel()->text().isEmpty());
+        QTest::keyClick(findBar->searchField(), Qt::Key_Return);
+        QCOMPARE(findBar->statusLabel()->text(), QStringLiteral("1 of 3"));
+        QVERIFY(!findBar->noteLabel()->text().isEmpty());
+        QTest::keyClick(findBar->searchField(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(findBar->statusLabel()->text(), QStringLiteral("3 of 3"));
+        QCOMPARE(view->caret().row, 3);
+
+        findBar->matchCaseCheckBox()->setChecked(true);
+        QTRY_COMPARE(findBar->statusLabel()->text(), QStringLiteral("No matches"));
+        findBar->searchField()->setText(QStringLiteral("été"));
+        QTRY_COMPARE(findBar->statusLabel()->text(), QStringLiteral("1 of 1"));
+        QCOMPARE(view->caret().row, 2);
+        QTest::keyClick(findBar->searchField(), Qt::Key_A);
+        QTRY_COMPARE(findBar->statusLabel()->text(), QStringLiteral("No matches"));
+
+        // Escape shuts the bar, leaving the window open; the next one closes the window.
+        QTest::keyClick(findBar->searchField(), Qt::Key_Escape);
+        QVERIFY(findBar->isHidden());
+        QVERIFY(controller.window()->isVisible());
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Escape);
         QVERIFY(!controller.window()->isVisible());
         QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
     }
