@@ -40,7 +40,15 @@
     </message>
     <message>
         <source>Its XML text would need more than the %1 MB of memory available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sein XML-Text bräuchte mehr als die verfügbaren %1 MB Arbeitsspeicher.</translation>
+    </message>
+    <message>
+        <source>This file is too large to show when expanded.</source>
+        <translation>Diese Datei ist ausgeschrieben zu groß, um sie anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>“%1” uses the same objects in so many places that its text would be far too long: %2</source>
+        <translation>„%1“ verwendet dieselben Objekte an so vielen Stellen, dass sein Text viel zu lang würde: %2</translation>
     </message>
 </context>
 <context>
@@ -59,7 +67,7 @@
     </message>
     <message>
         <source>The conversion was stopped.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Konvertierung wurde angehalten.</translation>
     </message>
 </context>
 <context>
@@ -188,7 +196,7 @@
     </message>
     <message>
         <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zum Anzeigen werden etwa %1 MB Arbeitsspeicher benötigt, verfügbar sind %2 MB.</translation>
     </message>
 </context>
 <context>
@@ -211,7 +219,7 @@
     </message>
     <message>
         <source>The conversion was stopped.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Konvertierung wurde angehalten.</translation>
     </message>
 </context>
 <context>
@@ -272,7 +280,7 @@
     </message>
     <message>
         <source>the conversion was stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>die Konvertierung wurde angehalten</translation>
     </message>
 </context>
 <context>
@@ -322,15 +330,15 @@
     </message>
     <message>
         <source>&amp;Close Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Fenster &amp;schließen</translation>
     </message>
     <message>
         <source>A conversion is running. Stop it and quit?</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Konvertierung läuft. Anhalten und beenden?</translation>
     </message>
     <message>
         <source>Stop and Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>Anhalten und beenden</translation>
     </message>
 </context>
 <context>
@@ -441,23 +449,27 @@ Grund: %1</translation>
     </message>
     <message>
         <source>&amp;Add Files…</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien &amp;hinzufügen …</translation>
     </message>
     <message>
         <source>&amp;Convert</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Konvertieren</translation>
     </message>
     <message>
         <source>C&amp;lear</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Leeren</translation>
     </message>
     <message>
         <source>&amp;Use one format for all files:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Format für &amp;alle Dateien:</translation>
     </message>
     <message>
         <source>The format every file in the list is converted to, while the check box is on</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Format, in das jede Datei der Liste konvertiert wird, solange das Kästchen angekreuzt ist</translation>
+    </message>
+    <message>
+        <source> (exported as “%1”)</source>
+        <translation> (exportiert als „%1“)</translation>
     </message>
 </context>
 <context>
@@ -540,11 +552,11 @@ Grund: %1</translation>
     <name>corvane::LargeTextView</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation type="unfinished"></translation>
+        <translation>Alles auswählen</translation>
     </message>
 </context>
 <context>
@@ -582,11 +594,11 @@ Grund: %1</translation>
     </message>
     <message>
         <source>Files to convert</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu konvertierende Dateien</translation>
     </message>
     <message>
         <source>Each row names a file, its current format, and the format and name it is exported as. F2 renames, Space chooses the format, Delete removes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Jede Zeile nennt eine Datei, ihr aktuelles Format sowie Format und Namen, unter denen sie exportiert wird. F2 benennt um, die Leertaste wählt das Format, Entf entfernt.</translation>
     </message>
 </context>
 <context>
@@ -601,15 +613,15 @@ Grund: %1</translation>
     </message>
     <message>
         <source>File contents</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiinhalt</translation>
     </message>
     <message>
         <source>Go to Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Gehe zu Zeile</translation>
     </message>
     <message>
         <source>Line (1 to %1):</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeile (1 bis %1):</translation>
     </message>
 </context>
 <context>
@@ -653,11 +665,11 @@ Grund: %1</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Anhalten</translation>
     </message>
     <message>
         <source>Stop the conversion; nothing is saved (Esc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Konvertierung anhalten; nichts wird gesichert (Esc)</translation>
     </message>
 </context>
 <context>

@@ -40,7 +40,15 @@
     </message>
     <message>
         <source>Its XML text would need more than the %1 MB of memory available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Son texte XML demanderait plus que les %1 Mo de mémoire disponibles.</translation>
+    </message>
+    <message>
+        <source>This file is too large to show when expanded.</source>
+        <translation>Ce fichier est trop volumineux pour être affiché une fois développé.</translation>
+    </message>
+    <message>
+        <source>“%1” uses the same objects in so many places that its text would be far too long: %2</source>
+        <translation>«&#xa0;%1&#xa0;» utilise les mêmes objets à tant d’endroits que son texte serait beaucoup trop long&#xa0;: %2</translation>
     </message>
 </context>
 <context>
@@ -59,7 +67,7 @@
     </message>
     <message>
         <source>The conversion was stopped.</source>
-        <translation type="unfinished"></translation>
+        <translation>La conversion a été arrêtée.</translation>
     </message>
 </context>
 <context>
@@ -188,7 +196,7 @@
     </message>
     <message>
         <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’afficher demande environ %1 Mo de mémoire, et %2 Mo sont disponibles.</translation>
     </message>
 </context>
 <context>
@@ -211,7 +219,7 @@
     </message>
     <message>
         <source>The conversion was stopped.</source>
-        <translation type="unfinished"></translation>
+        <translation>La conversion a été arrêtée.</translation>
     </message>
 </context>
 <context>
@@ -272,7 +280,7 @@
     </message>
     <message>
         <source>the conversion was stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>la conversion a été arrêtée</translation>
     </message>
 </context>
 <context>
@@ -322,15 +330,15 @@
     </message>
     <message>
         <source>&amp;Close Window</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fermer la fenêtre</translation>
     </message>
     <message>
         <source>A conversion is running. Stop it and quit?</source>
-        <translation type="unfinished"></translation>
+        <translation>Une conversion est en cours. L’arrêter et quitter&#xa0;?</translation>
     </message>
     <message>
         <source>Stop and Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêter et quitter</translation>
     </message>
 </context>
 <context>
@@ -441,23 +449,27 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>&amp;Add Files…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ajouter des fichiers…</translation>
     </message>
     <message>
         <source>&amp;Convert</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Convertir</translation>
     </message>
     <message>
         <source>C&amp;lear</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Vider</translation>
     </message>
     <message>
         <source>&amp;Use one format for all files:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Un seul format pour tous les fichiers&#xa0;:</translation>
     </message>
     <message>
         <source>The format every file in the list is converted to, while the check box is on</source>
-        <translation type="unfinished"></translation>
+        <translation>Le format vers lequel chaque fichier de la liste est converti, tant que la case est cochée</translation>
+    </message>
+    <message>
+        <source> (exported as “%1”)</source>
+        <translation> (exporté sous «&#xa0;%1&#xa0;»)</translation>
     </message>
 </context>
 <context>
@@ -540,11 +552,11 @@ Raison&#xa0;: %1</translation>
     <name>corvane::LargeTextView</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout sélectionner</translation>
     </message>
 </context>
 <context>
@@ -582,11 +594,11 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>Files to convert</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers à convertir</translation>
     </message>
     <message>
         <source>Each row names a file, its current format, and the format and name it is exported as. F2 renames, Space chooses the format, Delete removes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Chaque ligne indique un fichier, son format actuel, et le format et le nom sous lesquels il est exporté. F2 renomme, Espace choisit le format, Suppr retire.</translation>
     </message>
 </context>
 <context>
@@ -601,15 +613,15 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>File contents</source>
-        <translation type="unfinished"></translation>
+        <translation>Contenu du fichier</translation>
     </message>
     <message>
         <source>Go to Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à la ligne</translation>
     </message>
     <message>
         <source>Line (1 to %1):</source>
-        <translation type="unfinished"></translation>
+        <translation>Ligne (1 à %1)&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -653,11 +665,11 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêter</translation>
     </message>
     <message>
         <source>Stop the conversion; nothing is saved (Esc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêter la conversion&#xa0;; rien n’est enregistré (Échap)</translation>
     </message>
 </context>
 <context>
