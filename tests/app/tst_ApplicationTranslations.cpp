@@ -5,12 +5,16 @@
 #include "mainwindow/CorvaneMainWindow.h"
 #include "mainwindow/DropCountBadge.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace corvane;
 
@@ -100,9 +104,9 @@ private slots:
         QTest::addColumn<QString>("addFiles");
         QTest::addColumn<QString>("twoFiles");
         QTest::addColumn<QString>("qtCancel");
-        QTest::newRow("de") << "de" << "Dateien hinzufügen …" << "2 Dateien hinzufügen" << "Abbrechen";
-        QTest::newRow("fr") << "fr" << "Ajouter des fichiers…" << "Ajouter 2 fichiers" << "Annuler";
-        QTest::newRow("en") << "en" << "Add Files…" << "Add 2 files" << "Cancel";
+        QTest::newRow("de") << "de" << "Dateien &hinzufügen …" << "2 Dateien hinzufügen" << "Abbrechen";
+        QTest::newRow("fr") << "fr" << "&Ajouter des fichiers…" << "Ajouter 2 fichiers" << "Annuler";
+        QTest::newRow("en") << "en" << "&Add Files…" << "Add 2 files" << "Cancel";
     }
 
     void eachTranslationSpeaksInTheWindows() {
@@ -126,6 +130,18 @@ private slots:
 
         QMenuBar *menuBar = delegate.menuBar();
         verifyMnemonicsDoNotClash(menuBar->actions(), QStringLiteral("menu bar"));
+        // Alt+letter in the main window reaches its buttons and the menu bar alike.
+        QList<QAction *> mainWindowMnemonics = menuBar->actions();
+        std::vector<std::unique_ptr<QAction>> buttonTexts;
+        for (const char *name : {"addFilesButton", "convertButton", "clearButton", "applyExportOptionsToAllCheckbox"}) {
+            const auto *button = window->findChild<QAbstractButton *>(QString::fromLatin1(name));
+            QVERIFY(button);
+            QVERIFY2(!mnemonic(button->text()).isNull(), name);
+            buttonTexts.push_back(std::make_unique<QAction>(button->text()));
+        }
+        for (const auto &text : buttonTexts)
+            mainWindowMnemonics << text.get();
+        verifyMnemonicsDoNotClash(mainWindowMnemonics, QStringLiteral("main window"));
         for (const QAction *menuAction : menuBar->actions()) {
             QVERIFY(!mnemonic(menuAction->text()).isNull());
             if (const QMenu *menu = menuAction->menu())
