@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LineIndex.h"
-#include "MemoryBudget.h"
+#include "engine/AvailableMemory.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,7 +46,7 @@ struct Result {
 // Reads and decodes the file at a local path. Safe to call on any thread. A
 // file whose text would need more than the memory available (in bytes; -1
 // when unknown) is refused as too large, before it is read.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable = MemoryBudget::availableBytes());
+Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMemory::availableBytes().value_or(-1));
 
 // Decodes bytes by the rule above; the name only goes into error messages.
 Result decode(QByteArray bytes, const QString &displayName);

@@ -1,7 +1,7 @@
 #include "PlistPlainTextViewerWindowController.h"
 
 #include "LargeTextView.h"
-#include "MemoryBudget.h"
+#include "engine/AvailableMemory.h"
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
@@ -95,7 +95,7 @@ void PlistPlainTextViewerWindowController::_doLoadText() {
     }
     // The worker gets its own copy of the path; nothing else crosses threads.
     const QString path = _plistURL.toLocalFile();
-    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(MemoryBudget::availableBytes());
+    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(AvailableMemory::availableBytes().value_or(-1));
     auto *watcher = new QFutureWatcher<PlainTextDocumentReader::Result>(this);
     _loadWatcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {

@@ -52,7 +52,7 @@ public:
     void fontSizeSliderAction(QSlider *sender);
 
     // The memory the load may take, in bytes; by default what the system has
-    // available when the load starts (MemoryBudget).
+    // available when the load starts (AvailableMemory).
     void setMemoryAvailableForLoading(qint64 bytes) { _memoryAvailableForLoading = bytes; }
 
 signals:
