@@ -56,7 +56,9 @@ void LargeTextView::setText(QByteArray utf8Text, LineIndex lines) {
     horizontalScrollBar()->setValue(0);
     _updateScrollBars();
     viewport()->update();
-    QAccessibleEvent changed(this, QAccessible::TextUpdated);
+    // The whole text is new: a screen reader asks for what it needs rather
+    // than being handed a copy of a file that may run to gigabytes.
+    QAccessibleTextUpdateEvent changed(this, 0, QString(), QString());
     QAccessible::updateAccessibility(&changed);
     emit textChanged();
 }

@@ -91,6 +91,9 @@ private slots:
         QFETCH(QString, expected);
         QString shell = "exec \"$@\"";
         if (noProc) {
+#if defined(__SANITIZE_ADDRESS__)
+            QSKIP("AddressSanitizer's runtime reads /proc/self/maps and cannot start without /proc");
+#endif
             shell = withoutProc();
             if (shell.isEmpty()) QSKIP("no mount namespace without /proc can be made here (unshare not permitted)");
         }
