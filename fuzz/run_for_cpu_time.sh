@@ -5,7 +5,7 @@
 # WORK/TARGET/artifacts:
 #   fuzz/run_for_cpu_time.sh fuzz_xml 3600 [BUILD_DIR=build-fuzz] [WORK=/tmp/corvane-fuzz]
 # Hold it for benchmarks with kill -STOP / -CONT for less than the timeout
-# (120 s): libFuzzer's timer counts wall time.
+# (300 s): libFuzzer's timer counts wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=$1 budget=$2 build=${3:-build-fuzz} work=${4:-/tmp/corvane-fuzz}
@@ -18,7 +18,7 @@ extra=()
 [ "$target" = fuzz_xml ] && extra=(-dict=fuzz/xml.dict)
 mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-nice -n 19 "$build/bin/$target" "$work/$target/corpus" "${seeds[@]}" "${extra[@]}" -timeout=120 \
+nice -n 19 "$build/bin/$target" "$work/$target/corpus" "${seeds[@]}" "${extra[@]}" -timeout=300 \
   -rss_limit_mb=3000 -artifact_prefix="$work/$target/artifacts/" -print_final_stats=1 \
   >>"$work/$target/log" 2>&1 &
 pid=$!

@@ -75,6 +75,11 @@ void LargeTextView::setRowFormatter(RowFormatter formatter) {
     viewport()->update();
 }
 
+void LargeTextView::setSyntaxFormatter(RowFormatter formatter) {
+    _syntaxFormatter = std::move(formatter);
+    viewport()->update();
+}
+
 QString LargeTextView::rowText(qsizetype row) const {
     if (row < 0 || row >= rowCount())
         return {};
@@ -199,6 +204,8 @@ void LargeTextView::paintEvent(QPaintEvent *) {
         QTextLayout layout;
         _layoutRow(layout, text);
         QList<QTextLayout::FormatRange> formats;
+        if (_syntaxFormatter)
+            _syntaxFormatter(row, text, formats);
         if (_rowFormatter)
             _rowFormatter(row, text, formats);
         const bool rowSelected = hasSelection() && row >= selectionStart.row && row <= selectionEnd.row;

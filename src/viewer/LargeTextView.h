@@ -42,7 +42,10 @@ public:
 
     qreal tabStopDistance() const { return _tabStopDistance; }
     void setTabStopDistance(qreal distance);
+    // Found matches and other marks, drawn over the syntax colours.
     void setRowFormatter(RowFormatter formatter);
+    // Syntax colours, drawn first.
+    void setSyntaxFormatter(RowFormatter formatter);
 
     qsizetype rowCount() const { return _lines.rowCount(); }
     QString rowText(qsizetype row) const;
@@ -113,6 +116,7 @@ private:
 
     QByteArray _text;
     LineIndex _lines;
+    RowFormatter _syntaxFormatter;
     RowFormatter _rowFormatter;
     Position _caret;
     Position _anchor;
