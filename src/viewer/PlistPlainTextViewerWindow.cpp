@@ -2,6 +2,7 @@
 
 #include "FindBar.h"
 #include "LargeTextView.h"
+#include "PlistSyntaxHighlighter.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -21,6 +22,7 @@ namespace corvane {
 PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
+      _syntaxHighlighter(new PlistSyntaxHighlighter(_textView)),
       _activityIndicator(new QProgressBar(this)),
       _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
@@ -141,6 +143,7 @@ void PlistPlainTextViewerWindow::showEvent(QShowEvent *event) {
 }
 
 void PlistPlainTextViewerWindow::closeEvent(QCloseEvent *event) {
+    _syntaxHighlighter->cancel();
     emit windowWillClose();
     QWidget::closeEvent(event);
 }

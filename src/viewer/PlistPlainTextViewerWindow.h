@@ -10,8 +10,9 @@ namespace corvane {
 
 class FindBar;
 class LargeTextView;
+class PlistSyntaxHighlighter;
 
-// The viewer's window: a read-only text view, a find bar, an activity indicator and a
+// The viewer's window: a read-only text view (coloured as a property list), a find bar, an activity indicator and a
 // font-size slider. It only lays out its controls and reports its first
 // appearance and its closing; PlistPlainTextViewerWindowController drives it.
 class PlistPlainTextViewerWindow : public QWidget {
@@ -28,6 +29,7 @@ public:
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
     FindBar *findBar() const { return _findBar; }
+    PlistSyntaxHighlighter *syntaxHighlighter() const { return _syntaxHighlighter; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
 
@@ -48,6 +50,7 @@ protected:
 private:
     LargeTextView *_textView;
     FindBar *_findBar;
+    PlistSyntaxHighlighter *_syntaxHighlighter;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
     QLabel *_binaryPropertyListNotice;
