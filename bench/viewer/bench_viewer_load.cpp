@@ -6,12 +6,22 @@
 //                    a user feels as a frozen window,
 //   font_change_ms   setting another font size and painting again,
 //   end_ms           Ctrl+End and painting again,
-//   peak_rss_mb      the process's VmHWM after the load (one file per run).
+//   peak_rss_mb      the process's VmHWM after the load (one file per run),
+//   scan_wait_ms     from the first screen to the end of the syntax
+//                    colouring's background state scan,
+//   scan_ms          that scan of the whole text again, timed on its own,
+//   paint_ms, paint_plain_ms  the median repaint of a screen in the middle of
+//                    the text with and without syntax colouring,
+//   spans_ms         the median time of finding that screen's syntax spans alone.
+// With --no-syntax the window's syntax colouring is switched off before the
+// load (to compare the first screen and the gaps without it).
 //
-//   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_load FILE     (under Xvfb)
+//   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_load FILE [--no-syntax]    (under Xvfb)
 #include "viewer/LargeTextView.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
+#include "viewer/PlistSyntaxHighlighter.h"
+#include "viewer/SyntaxStateIndex.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +31,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace corvane;
 
@@ -45,15 +57,30 @@ double paintNow(LargeTextView *view) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The median of several repaints.
+double medianPaint(LargeTextView *view) {
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i)
+        times.push_back(paintNow(view));
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool withSyntax = !(argc == 3 && QByteArray(argv[2]) == "--no-syntax");
+    if (argc != 2 && withSyntax) {
+        std::fprintf(stderr, "usage: %s FILE [--no-syntax]\n", argv[0]);
         return 2;
     }
     PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    PlistSyntaxHighlighter *highlighter = controller.window()->syntaxHighlighter();
+    if (!withSyntax) {
+        QObject::disconnect(controller.textView(), nullptr, highlighter, nullptr);
+        controller.textView()->setSyntaxFormatter({});
+    }
     QElapsedTimer clock;
     double longestGap = 0;
     qint64 lastTurn = 0;
@@ -84,6 +111,14 @@ int main(int argc, char **argv) {
     const double firstScreen = double(clock.nsecsElapsed()) / 1e6;
     turns.stop();
     const double peak = peakRssMegabytes();
+    double scanWait = 0;
+    if (withSyntax) {
+        QElapsedTimer scanClock;
+        scanClock.start();
+        while (!highlighter->isStateScanFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        scanWait = double(scanClock.nsecsElapsed()) / 1e6;
+    }
 
     controller.fontSizeSlider()->setValue(20);
     const double fontChange = paintNow(controller.textView());
@@ -92,8 +127,34 @@ int main(int argc, char **argv) {
     QTest::keyClick(controller.textView(), Qt::Key_End, Qt::ControlModifier);
     paintNow(controller.textView());
     const double end = double(endClock.nsecsElapsed()) / 1e6;
-    std::printf("{\"file\": \"%s\", \"first_screen_ms\": %.0f, \"longest_gap_ms\": %.0f, \"font_change_ms\": %.1f, "
-                "\"end_ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
-                argv[1], firstScreen, longestGap, fontChange, end, peak);
+
+    LargeTextView *view = controller.textView();
+    QElapsedTimer scanClock;
+    scanClock.start();
+    const SyntaxStateIndex states = SyntaxStateIndex::build(highlighter->language(), view->utf8Text());
+    const double scan = double(scanClock.nsecsElapsed()) / 1e6;
+    view->scrollToRow(view->rowCount() / 2);
+    view->setSyntaxFormatter([highlighter](qsizetype row, const QString &text, QList<QTextLayout::FormatRange> &formats) {
+        highlighter->formatRow(row, text, formats);
+    });
+    std::vector<double> spanTimes;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer spansClock;
+        spansClock.start();
+        qsizetype spans = 0;
+        for (qsizetype row = view->firstVisibleRow(); row <= view->firstVisibleRow() + view->visibleRowCount(); ++row)
+            spans += highlighter->rowSpans(row, view->rowText(row)).size();
+        spanTimes.push_back(double(spansClock.nsecsElapsed()) / 1e6 + double(spans) * 0);
+    }
+    std::nth_element(spanTimes.begin(), spanTimes.begin() + 10, spanTimes.end());
+    const double spans = spanTimes[10];
+    const double paint = medianPaint(view);
+    view->setSyntaxFormatter({});
+    const double paintPlain = medianPaint(view);
+    std::printf("{\"file\": \"%s\", \"syntax\": %s, \"first_screen_ms\": %.0f, \"longest_gap_ms\": %.0f, "
+                "\"font_change_ms\": %.1f, \"end_ms\": %.1f, \"peak_rss_mb\": %.1f, \"scan_wait_ms\": %.0f, "
+                "\"scan_ms\": %.0f, \"paint_ms\": %.2f, \"paint_plain_ms\": %.2f, \"spans_ms\": %.2f}\n",
+                argv[1], withSyntax ? "true" : "false", firstScreen, longestGap, fontChange, end, peak, scanWait, scan,
+                paint, paintPlain, spans);
     return 0;
 }

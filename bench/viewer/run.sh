@@ -5,7 +5,10 @@
 # For the XML (~31 MB) and binary (~11 MB) lists of bench/plist/generate.py:
 # 1. In process (bench_viewer_load, this build): time to the first screen of
 #    text, the longest gap between event-loop turns while loading, a font
-#    change and Ctrl+End, peak memory.
+#    change and Ctrl+End, peak memory; the syntax colouring's state scan and
+#    a screen's repaint with and without colouring. Each run is repeated with
+#    the colouring switched off (--no-syntax), and the JSON list (one 12 MB
+#    line) is loaded too.
 # 2. Whole program, this build's corvane and the one in OTHER_BIN_DIR
 #    (say, main's) alternately: peak memory 25 s after the window appears
 #    ("corvane --view FILE"; each run has a fresh home and no session bus).
@@ -27,9 +30,11 @@ sleep 1
 export DISPLAY=$display QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR=$runtime
-for file in plain.xml plain.bplist; do
+for file in plain.xml plain.bplist plain.json; do
   for i in $(seq "$runs"); do
-    HOME=$(mktemp -d) "$build/bin/bench_viewer_load" "$data/$file" 2>/dev/null
+    for syntax in "" --no-syntax; do
+      HOME=$(mktemp -d) "$build/bin/bench_viewer_load" "$data/$file" $syntax 2>/dev/null
+    done
   done
 done
 for file in plain.xml plain.bplist; do

@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -202,10 +203,12 @@ void LargeTextView::paintEvent(QPaintEvent *) {
     for (qsizetype row = first; row <= last; ++row) {
         const QString text = rowText(row);
         QTextLayout layout;
-        _layoutRow(layout, text);
         QList<QTextLayout::FormatRange> formats;
+        // Syntax colours go into the layout: drawn as ranges, each would draw the whole row again.
         if (_syntaxFormatter)
             _syntaxFormatter(row, text, formats);
+        layout.setFormats(std::exchange(formats, {}));
+        _layoutRow(layout, text);
         if (_rowFormatter)
             _rowFormatter(row, text, formats);
         const bool rowSelected = hasSelection() && row >= selectionStart.row && row <= selectionEnd.row;

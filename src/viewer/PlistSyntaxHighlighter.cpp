@@ -3,9 +3,13 @@
 #include "LargeTextView.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QScrollBar>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
 
 namespace corvane {
 
@@ -90,10 +94,40 @@ QList<PlistSyntax::Span> PlistSyntaxHighlighter::rowSpans(qsizetype row, const Q
     return spans;
 }
 
+std::pair<int, int> PlistSyntaxHighlighter::_columnsOnScreen(const QString &text) const {
+    // Where each character would be drawn in a fixed-pitch font, tabs at
+    // their stops and wide characters twice as wide; a margin covers the
+    // rest (a proportional font, marks that take no room).
+    const qreal width = std::max<qreal>(QFontMetricsF(_view->font()).horizontalAdvance(QLatin1Char('M')), 1);
+    const qreal tab = std::max<qreal>(_view->tabStopDistance(), width);
+    const qreal left = _view->horizontalScrollBar()->value();
+    const qreal right = left + _view->viewport()->width();
+    constexpr int margin = 32;
+    int first = -1;
+    qreal x = 0;
+    for (int column = 0; column < text.size(); ++column) {
+        const char16_t unit = text[column].unicode();
+        const qreal next = unit == u'\t' ? (std::floor(x / tab) + 1) * tab : x + (unit >= 0x1100 ? 2 * width : width);
+        if (first < 0 && next >= left)
+            first = column;
+        if (x > right)
+            return {std::max(0, first - margin), column + margin};
+        x = next;
+    }
+    return {std::max(0, (first < 0 ? int(text.size()) : first) - margin), int(text.size())};
+}
+
 void PlistSyntaxHighlighter::formatRow(qsizetype row, const QString &text,
                                        QList<QTextLayout::FormatRange> &formats) const {
+    // A long row (a minified JSON line is cut into rows of 8 KB) holds
+    // thousands of tokens, and each range splits the row's layout: only the
+    // ranges that can be on screen are given.
+    std::pair<int, int> columns{0, INT_MAX};
+    if (text.size() > longRowLength)
+        columns = _columnsOnScreen(text);
     for (const PlistSyntax::Span &span : rowSpans(row, text))
-        formats.append({span.start, span.length, _colours.format(span.kind)});
+        if (span.start + span.length > columns.first && span.start < columns.second)
+            formats.append({span.start, span.length, _colours.format(span.kind)});
 }
 
 bool PlistSyntaxHighlighter::eventFilter(QObject *watched, QEvent *event) {

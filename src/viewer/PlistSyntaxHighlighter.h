@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTextLayout>
 
+#include <utility>
+
 template <typename T> class QFutureWatcher;
 
 namespace corvane {
@@ -27,6 +29,9 @@ class PlistSyntaxHighlighter : public QObject {
 public:
     // Rows starting in the first this many bytes are right before the scan ends.
     static constexpr qint64 directScanLength = 64 * 1024;
+
+    // Rows longer than this many characters get formats only for the part on screen.
+    static constexpr qsizetype longRowLength = 256;
 
     // Installs itself as the view's syntax formatter.
     explicit PlistSyntaxHighlighter(LargeTextView *view);
@@ -52,6 +57,8 @@ protected:
 private:
     void _textChanged();
     PlistSyntax::State _stateAt(qint64 offset) const;
+    // The first and past-the-last columns of a row that can be on screen.
+    std::pair<int, int> _columnsOnScreen(const QString &text) const;
 
     LargeTextView *_view;
     PlistSyntax::Language _language = PlistSyntax::Language::PlainText;

@@ -93,7 +93,6 @@ SyntaxPalette::SyntaxPalette(const QPalette &palette) {
     set(Kind::Declaration, declarationColour);
     set(Kind::Comment, commentColour);
     set(Kind::Punctuation, punctuationColour);
-    _formats[std::size_t(Kind::Comment)].setFontItalic(true);
 }
 
 QColor SyntaxPalette::matchBackground(const QPalette &palette) {

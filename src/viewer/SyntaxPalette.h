@@ -20,7 +20,8 @@ namespace corvane {
 // asks, until it stands out from the base by at least minimumContrast and
 // from the find bar's match background by at least minimumContrastOnMatches
 // (WCAG contrast ratios), so that it stays readable under find highlights;
-// the selection draws its own text colour over all of them.
+// the selection draws its own text colour over all of them. Only colours
+// change, never the font, so that every character keeps its place.
 class SyntaxPalette {
 public:
     static constexpr double minimumContrast = 4.5;

@@ -7,6 +7,7 @@
 #include "SyntaxStateIndex.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -266,6 +267,39 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 1);
         QVERIFY(!highlighter.isStateScanFinished());
+    }
+
+    // A row of thousands of tokens gets formats for what is on screen (and a
+    // margin), wherever the view is scrolled to.
+    void aLongRowIsFormattedWhereItIsOnScreen() {
+        QByteArray json = "[";
+        while (json.size() < 8000)
+            json += "1, ";
+        json += "2]";
+        LargeTextView view;
+        PlistSyntaxHighlighter highlighter(&view);
+        view.setText(json, indexOf(json, LineIndex::defaultMaximumRowLength));
+        view.resize(300, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitForScan(highlighter);
+        const QString text = view.rowText(0);
+        const QList<PlistSyntax::Span> spans = highlighter.rowSpans(0, text);
+        QVERIFY(spans.size() > 5000);
+        const int columnsShown = int(view.viewport()->width() / QFontMetricsF(view.font()).horizontalAdvance(u'M')) + 1;
+
+        QList<QTextLayout::FormatRange> formats;
+        highlighter.formatRow(0, text, formats);
+        QCOMPARE(formats.first().start, 0);
+        QVERIFY(formats.last().start + formats.last().length >= columnsShown);
+        QVERIFY(formats.last().start < columnsShown + 100);
+
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        formats.clear();
+        highlighter.formatRow(0, text, formats);
+        QCOMPARE(formats.last().start + formats.last().length, text.size());
+        QVERIFY(formats.first().start > text.size() - columnsShown - 100);
+        QVERIFY(formats.first().start < text.size() - columnsShown);
     }
 
     void coloursStandOutFromTheBase_data() {
