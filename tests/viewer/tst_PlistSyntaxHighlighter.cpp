@@ -302,6 +302,33 @@ private slots:
         QVERIFY(formats.first().start < text.size() - columnsShown);
     }
 
+    // The view draws the colours, and the selection's own text colour over them.
+    void theViewDrawsTheColoursUnderTheSelection() {
+        LargeTextView view;
+        PlistSyntaxHighlighter highlighter(&view);
+        QFont font = view.font();
+        font.setPointSize(28);
+        view.setFont(font);
+        const QByteArray text = "<dict><dict><dict>";
+        view.setText(text, indexOf(text, LineIndex::defaultMaximumRowLength));
+        view.resize(600, 120);
+        view.show();
+        view.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QColor tag = highlighter.colours().colour(Kind::Tag);
+        const auto pixelsOf = [&view](const QColor &colour) {
+            const QImage image = view.viewport()->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+            return count;
+        };
+        QVERIFY(pixelsOf(tag) > 50);
+        view.selectAll();
+        QCOMPARE(pixelsOf(tag), 0);
+    }
+
     void coloursStandOutFromTheBase_data() {
         QTest::addColumn<QPalette>("palette");
         QTest::newRow("light") << lightPalette();
