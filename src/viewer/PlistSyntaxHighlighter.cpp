@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QScrollBar>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,8 +26,11 @@ PlistSyntaxHighlighter::PlistSyntaxHighlighter(LargeTextView *view)
     : QObject(view), _view(view), _colours(view->palette()) {
     _view->installEventFilter(this);
     connect(_view, &LargeTextView::textChanged, this, &PlistSyntaxHighlighter::_textChanged);
-    _view->setSyntaxFormatter([this](qsizetype row, const QString &text, QList<QTextLayout::FormatRange> &formats) {
-        formatRow(row, text, formats);
+    // The view may outlive the highlighter (or paint while its children go).
+    _view->setSyntaxFormatter([highlighter = QPointer(this)](qsizetype row, const QString &text,
+                                                            QList<QTextLayout::FormatRange> &formats) {
+        if (highlighter)
+            highlighter->formatRow(row, text, formats);
     });
     _textChanged();
 }

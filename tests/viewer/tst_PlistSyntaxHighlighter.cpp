@@ -305,7 +305,7 @@ private slots:
     // The view draws the colours, and the selection's own text colour over them.
     void theViewDrawsTheColoursUnderTheSelection() {
         LargeTextView view;
-        PlistSyntaxHighlighter highlighter(&view);
+        auto *highlighter = new PlistSyntaxHighlighter(&view);
         QFont font = view.font();
         font.setPointSize(28);
         view.setFont(font);
@@ -315,7 +315,7 @@ private slots:
         view.show();
         view.setFocus();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QColor tag = highlighter.colours().colour(Kind::Tag);
+        const QColor tag = highlighter->colours().colour(Kind::Tag);
         const auto pixelsOf = [&view](const QColor &colour) {
             const QImage image = view.viewport()->grab().toImage();
             int count = 0;
@@ -326,6 +326,11 @@ private slots:
         };
         QVERIFY(pixelsOf(tag) > 50);
         view.selectAll();
+        QCOMPARE(pixelsOf(tag), 0);
+        // Without the highlighter the view paints plain text.
+        view.setCaret({0, 0});
+        QVERIFY(pixelsOf(tag) > 50);
+        delete highlighter;
         QCOMPARE(pixelsOf(tag), 0);
     }
 
