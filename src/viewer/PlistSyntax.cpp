@@ -205,7 +205,7 @@ Step xmlStep(State state, unsigned c) {
     case xmlDoctypeSubset: return {c == ']' ? xmlInDoctype : xmlDoctypeSubset, mark(Kind::Declaration)};
     default:
         // "CDATA[" letter by letter; anything else makes it a declaration of some other sort.
-        if (state > xmlCdataOpen - 1 && state < xmlCdata) {
+        if (state >= xmlCdataOpen && state < xmlCdata) {
             static constexpr char opener[] = "CDATA[";
             if (c == unsigned(opener[state - xmlCdataOpen]))
                 return {State(state + 1), mark(Kind::Declaration)};

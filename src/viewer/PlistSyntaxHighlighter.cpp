@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -52,6 +53,9 @@ void PlistSyntaxHighlighter::cancel() {
 void PlistSyntaxHighlighter::_textChanged() {
     cancel();
     _states = {};
+    _directScanOffset = 0;
+    _directScanState = PlistSyntax::initialState;
+    _hasGuessedStates = false;
     const QByteArray &text = _view->utf8Text();
     _language = PlistSyntax::detectLanguage(text);
     if (_language == PlistSyntax::Language::PlainText)
@@ -65,7 +69,9 @@ void PlistSyntaxHighlighter::_textChanged() {
         if (future.resultCount() == 0)
             return;
         _states = future.takeResult();
-        _view->viewport()->update();
+        // Rows painted meanwhile were right unless they started past the direct scan.
+        if (std::exchange(_hasGuessedStates, false))
+            _view->viewport()->update();
         emit stateScanFinished();
     });
     _scan->setFuture(QtConcurrent::run([text, language = _language](QPromise<SyntaxStateIndex> &promise) {
@@ -80,9 +86,19 @@ PlistSyntax::State PlistSyntaxHighlighter::_stateAt(qint64 offset) const {
     const QByteArray &text = _view->utf8Text();
     if (!_states.isEmpty())
         return _states.stateAt(text, offset);
-    if (offset <= directScanLength)
-        return PlistSyntax::advance(_language, PlistSyntax::initialState, QByteArrayView(text).first(offset));
-    return PlistSyntax::initialState;
+    if (offset > directScanLength) {
+        _hasGuessedStates = true;
+        return PlistSyntax::initialState;
+    }
+    // Rows are painted top to bottom: each scan goes on from the last one.
+    if (offset < _directScanOffset) {
+        _directScanOffset = 0;
+        _directScanState = PlistSyntax::initialState;
+    }
+    _directScanState = PlistSyntax::advance(_language, _directScanState,
+                                            QByteArrayView(text).sliced(_directScanOffset, offset - _directScanOffset));
+    _directScanOffset = offset;
+    return _directScanState;
 }
 
 QList<PlistSyntax::Span> PlistSyntaxHighlighter::rowSpans(qsizetype row, const QString &text) const {

@@ -19,16 +19,16 @@ class LargeTextView;
 // told apart by the text's first characters (PlistSyntax::detectLanguage).
 // Each new text is scanned once in the background for the scanner's states
 // (SyntaxStateIndex); a painted row starts from the state at its first byte.
-// Until the scan is done, rows in the first stretch of the text are scanned
-// from the start on the spot, so the first screen is right at once, and rows
-// further on start from the initial state; the view is repainted when the
-// scan ends. A new text or the highlighter's end cancels a running scan. The
-// colours follow the view's palette (SyntaxPalette).
+// Until the scan is done, rows in the first megabyte of the text are scanned
+// on the spot (each paint goes on from the row before), so the first screen
+// is right at once, and rows further on start from the initial state, to be
+// repainted when the scan ends. A new text or the highlighter's end cancels a
+// running scan. The colours follow the view's palette (SyntaxPalette).
 class PlistSyntaxHighlighter : public QObject {
     Q_OBJECT
 public:
     // Rows starting in the first this many bytes are right before the scan ends.
-    static constexpr qint64 directScanLength = 64 * 1024;
+    static constexpr qint64 directScanLength = 1024 * 1024;
 
     // Rows longer than this many characters get formats only for the part on screen.
     static constexpr qsizetype longRowLength = 256;
@@ -65,6 +65,11 @@ private:
     SyntaxStateIndex _states;
     SyntaxPalette _colours;
     QFutureWatcher<SyntaxStateIndex> *_scan = nullptr;
+    // Where the last scan on the spot stopped, and its state there.
+    mutable qint64 _directScanOffset = 0;
+    mutable PlistSyntax::State _directScanState = PlistSyntax::initialState;
+    // A row was painted from the initial state for want of its own.
+    mutable bool _hasGuessedStates = false;
 };
 
 } // namespace corvane

@@ -267,6 +267,9 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 1);
         QVERIFY(!highlighter.isStateScanFinished());
+        // Without the scan, the rows of the first screens are still scanned on the spot.
+        QCOMPARE(lettersOf(highlighter.rowSpans(3, view.rowText(3)), view.rowText(3).size()),
+                 QStringLiteral("ccccTTTTTTTT.TTTTTTTTTTTTTTTT"));
     }
 
     // A row of thousands of tokens gets formats for what is on screen (and a
