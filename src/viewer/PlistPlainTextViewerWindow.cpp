@@ -2,7 +2,10 @@
 
 #include "FindBar.h"
 #include "LargeTextView.h"
+#include "OutlineFindBar.h"
+#include "PlistOutlineView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -13,6 +16,8 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,7 +27,9 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
       _activityIndicator(new QProgressBar(this)),
-      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
+      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)),
+      _viewTabs(new QTabBar(this)), _views(new QStackedWidget(this)), _textPage(new QWidget(this)),
+      _outlineView(new PlistOutlineView(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
@@ -66,34 +73,119 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     _binaryPropertyListNotice->setContentsMargins(8, 4, 8, 4);
     _binaryPropertyListNotice->setVisible(false);
 
+    // The text and its find bar are one page; the outline, with its own find bar, the other.
+    auto *textPageLayout = new QVBoxLayout(_textPage);
+    textPageLayout->setContentsMargins(0, 0, 0, 0);
+    textPageLayout->setSpacing(0);
+    textPageLayout->addWidget(_findBar);
+    textPageLayout->addWidget(_textView, 1);
+    _textPage->setFocusProxy(_textView);
+    _views->setObjectName(QStringLiteral("views"));
+    _views->addWidget(_textPage);
+    _views->addWidget(_outlineView);
+
+    // In the order of ViewerView.
+    _viewTabs->setObjectName(QStringLiteral("viewTabs"));
+    _viewTabs->setAccessibleName(tr("View"));
+    _viewTabs->setDocumentMode(true);
+    _viewTabs->setExpanding(false);
+    _viewTabs->addTab(tr("Text"));
+    _viewTabs->setTabToolTip(0, tr("The file’s text (Ctrl+1)"));
+    _viewTabs->addTab(tr("Outline"));
+    _viewTabs->setTabToolTip(1, tr("The property list’s keys, types and values (Ctrl+2)"));
+    _viewTabs->setCurrentIndex(int(ViewerViewChoice::remembered()));
+    _views->setCurrentIndex(_viewTabs->currentIndex());
+    connect(_viewTabs, &QTabBar::currentChanged, this, &PlistPlainTextViewerWindow::_viewTabChanged);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(_binaryPropertyListNotice);
-    layout->addWidget(_findBar);
-    layout->addWidget(_textView, 1);
+    auto *tabsMargins = new QHBoxLayout;
+    tabsMargins->setContentsMargins(8, 0, 8, 0);
+    tabsMargins->addWidget(_viewTabs);
+    tabsMargins->addStretch(1);
+    layout->addLayout(tabsMargins);
+    layout->addWidget(_views, 1);
     auto *bottomBarMargins = new QHBoxLayout;
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
 
+    // Find, next and previous act on the view shown.
     auto *findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(findShortcut, &QShortcut::activated, _findBar, &FindBar::open);
-    auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(findNextShortcut, &QShortcut::activated, this, [this] {
-        if (_findBar->isHidden())
-            _findBar->open();
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        if (currentView() == ViewerView::Outline)
+            _outlineView->findBar()->open();
         else
+            _findBar->open();
+    });
+    const auto step = [this](bool forward) {
+        if (currentView() == ViewerView::Outline) {
+            OutlineFindBar *bar = _outlineView->findBar();
+            if (bar->isHidden())
+                bar->open();
+            else if (forward)
+                bar->findNext();
+            else
+                bar->findPrevious();
+        } else if (_findBar->isHidden()) {
+            _findBar->open();
+        } else if (forward) {
             _findBar->findNext();
-    });
-    auto *findPreviousShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(findPreviousShortcut, &QShortcut::activated, this, [this] {
-        if (_findBar->isHidden())
-            _findBar->open();
-        else
+        } else {
             _findBar->findPrevious();
-    });
+        }
+    };
+    auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNextShortcut, &QShortcut::activated, this, [step] { step(true); });
+    auto *findPreviousShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findPreviousShortcut, &QShortcut::activated, this, [step] { step(false); });
     auto *goToLineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    connect(goToLineShortcut, &QShortcut::activated, this, &PlistPlainTextViewerWindow::goToLineAction);
+    connect(goToLineShortcut, &QShortcut::activated, this, [this] {
+        if (currentView() == ViewerView::Text)
+            goToLineAction();
+    });
+    auto *showTextShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    connect(showTextShortcut, &QShortcut::activated, this, [this] {
+        showView(ViewerView::Text);
+        _textView->setFocus(Qt::ShortcutFocusReason);
+    });
+    auto *showOutlineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_2), this);
+    connect(showOutlineShortcut, &QShortcut::activated, this, [this] {
+        showView(ViewerView::Outline);
+        _outlineView->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+ViewerView PlistPlainTextViewerWindow::currentView() const {
+    return _viewTabs->currentIndex() == int(ViewerView::Outline) ? ViewerView::Outline : ViewerView::Text;
+}
+
+void PlistPlainTextViewerWindow::showView(ViewerView view) { _viewTabs->setCurrentIndex(int(view)); }
+
+void PlistPlainTextViewerWindow::_viewTabChanged(int index) {
+    // Focus left in the page going away follows to the page coming.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInViews = focused && _views->isAncestorOf(focused);
+    _views->setCurrentIndex(index);
+    if (focusInViews)
+        _views->currentWidget()->setFocus(Qt::OtherFocusReason);
+    const ViewerView view = currentView();
+    ViewerViewChoice::remember(view);
+    emit viewChanged(view);
+}
+
+QWidget *PlistPlainTextViewerWindow::_openFindBar() const {
+    QWidget *bar = currentView() == ViewerView::Outline ? static_cast<QWidget *>(_outlineView->findBar())
+                                                          : static_cast<QWidget *>(_findBar);
+    return bar->isHidden() ? nullptr : bar;
+}
+
+void PlistPlainTextViewerWindow::_closeFindBar() {
+    if (currentView() == ViewerView::Outline)
+        _outlineView->findBar()->close();
+    else
+        _findBar->close();
 }
 
 void PlistPlainTextViewerWindow::goToLineAction() {
@@ -117,13 +209,13 @@ bool PlistPlainTextViewerWindow::event(QEvent *event) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             if (event->type() == QEvent::ShortcutOverride) {
-                if (_findBar->isHidden())
+                if (!_openFindBar())
                     return QWidget::event(event);
                 event->accept();
-            } else if (_findBar->isHidden()) {
+            } else if (!_openFindBar()) {
                 close();
             } else {
-                _findBar->close();
+                _closeFindBar();
             }
             return true;
         }

@@ -1,19 +1,27 @@
 #pragma once
 
+#include "ViewerViewChoice.h"
+
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
 class QSlider;
+class QStackedWidget;
+class QTabBar;
 
 namespace corvane {
 
 class FindBar;
 class LargeTextView;
+class PlistOutlineView;
 
-// The viewer's window: a read-only text view, a find bar, an activity indicator and a
-// font-size slider. It only lays out its controls and reports its first
-// appearance and its closing; PlistPlainTextViewerWindowController drives it.
+// The viewer's window: two views of one file, its text (a read-only text view
+// with a find bar) and its outline, chosen with the tabs "Text" and "Outline"
+// (Ctrl+1, Ctrl+2; the last choice is remembered for new windows), an
+// activity indicator and a font-size slider. It only lays out its controls
+// and reports its first appearance, a change of view and its closing;
+// PlistPlainTextViewerWindowController drives it.
 class PlistPlainTextViewerWindow : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +38,12 @@ public:
     FindBar *findBar() const { return _findBar; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
+    PlistOutlineView *outlineView() const { return _outlineView; }
+    QTabBar *viewTabBar() const { return _viewTabs; }
+
+    ViewerView currentView() const;
+    // Shows the view as the user's choice: remembered for the next windows.
+    void showView(ViewerView view);
 
     // Asks for a line number (Ctrl+L) and moves the caret there.
     void goToLineAction();
@@ -39,6 +53,8 @@ signals:
     // started from it never delays the window's appearance.
     void didAppear();
     void windowWillClose();
+    // The user has switched to another view.
+    void viewChanged(ViewerView view);
 
 protected:
     bool event(QEvent *event) override;
@@ -46,11 +62,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The find bar of the view shown, when it is open.
+    QWidget *_openFindBar() const;
+    void _closeFindBar();
+    void _viewTabChanged(int index);
+
     LargeTextView *_textView;
     FindBar *_findBar;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
     QLabel *_binaryPropertyListNotice;
+    QTabBar *_viewTabs;
+    QStackedWidget *_views;
+    QWidget *_textPage;
+    PlistOutlineView *_outlineView;
     bool _hasAppeared = false;
 };
 

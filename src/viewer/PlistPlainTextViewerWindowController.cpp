@@ -2,6 +2,7 @@
 
 #include "LargeTextView.h"
 #include "engine/AvailableMemory.h"
+#include "PlistOutlineView.h"
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTreeView>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace corvane {
@@ -48,6 +50,7 @@ PlistPlainTextViewerWindow *PlistPlainTextViewerWindowController::window() {
 LargeTextView *PlistPlainTextViewerWindowController::textView() { return window()->textView(); }
 QProgressBar *PlistPlainTextViewerWindowController::activityIndicator() { return window()->activityIndicator(); }
 QSlider *PlistPlainTextViewerWindowController::fontSizeSlider() { return window()->fontSizeSlider(); }
+PlistOutlineView *PlistPlainTextViewerWindowController::outlineView() { return window()->outlineView(); }
 
 void PlistPlainTextViewerWindowController::windowDidLoad() {
     _window->setWindowTitle(_windowTitle);
@@ -57,6 +60,10 @@ void PlistPlainTextViewerWindowController::windowDidLoad() {
             &PlistPlainTextViewerWindowController::windowWillClose);
     connect(_window.get(), &PlistPlainTextViewerWindow::didAppear, this,
             &PlistPlainTextViewerWindowController::_doLoadText);
+    connect(_window.get(), &PlistPlainTextViewerWindow::viewChanged, this, [this](ViewerView view) {
+        if (view == ViewerView::Outline && _loadStarted)
+            _doLoadOutline();
+    });
     fontSizeSliderAction(_window->fontSizeSlider());
 }
 
@@ -81,13 +88,23 @@ void PlistPlainTextViewerWindowController::fontSizeSliderAction(QSlider *sender)
     text->setFont(font);
     // Property lists are indented with tabs; four columns keep deep nesting on screen.
     text->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
+    // The outline keeps the interface's font, as large as the slider makes the text.
+    QTreeView *tree = window()->outlineView()->tree();
+    QFont outlineFont = QApplication::font(tree);
+    if (outlineFont.pointSizeF() > 0) {
+        outlineFont.setPointSizeF(outlineFont.pointSizeF() * sender->value() / PlistPlainTextViewerWindow::initialFontSize);
+        tree->setFont(outlineFont);
+    }
 }
 
 void PlistPlainTextViewerWindowController::_doLoadText() {
     if (_loadStarted || _windowClosed)
         return;
     _loadStarted = true;
-    activityIndicator()->setVisible(true);
+    _textLoading = true;
+    _updateActivityIndicator();
+    if (window()->currentView() == ViewerView::Outline)
+        _doLoadOutline();
 
     if (!_plistURL.isLocalFile()) {
         _finishLoad(PlainTextDocumentReader::Result{});
@@ -111,8 +128,9 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
     // The user closed the window while the file was loading: nobody is waiting for it.
     if (_windowClosed)
         return;
+    _textLoading = false;
+    _updateActivityIndicator();
     if (result.succeeded) {
-        activityIndicator()->setVisible(false);
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
         textView()->setText(std::move(result.text), std::move(result.lines));
         emit loadDidFinish(true);
@@ -124,6 +142,48 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
         _showErrorAlertWithMessage(tr("Failed to Load"), tr("Failed to load document."));
     window()->close();
     emit loadDidFinish(false);
+}
+
+void PlistPlainTextViewerWindowController::_doLoadOutline() {
+    if (_outlineLoadStarted || _windowClosed)
+        return;
+    _outlineLoadStarted = true;
+    _outlineLoading = true;
+    _updateActivityIndicator();
+    outlineView()->showReading();
+    if (!_plistURL.isLocalFile()) {
+        _finishOutlineLoad(PlistOutlineReader::Result{});
+        return;
+    }
+    const QString path = _plistURL.toLocalFile();
+    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(AvailableMemory::availableBytes().value_or(-1));
+    auto *watcher = new QFutureWatcher<PlistOutlineReader::Result>(this);
+    _outlineWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        _finishOutlineLoad(watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [path, memoryAvailable] { return PlistOutlineReader::readFileAtPath(path, memoryAvailable); }));
+}
+
+void PlistPlainTextViewerWindowController::_finishOutlineLoad(PlistOutlineReader::Result result) {
+    if (_windowClosed)
+        return;
+    _outlineLoading = false;
+    _updateActivityIndicator();
+    const bool succeeded = result.root != nullptr;
+    if (succeeded)
+        outlineView()->setRoot(std::move(result.root));
+    else if (!result.errorDescription.isEmpty())
+        outlineView()->showError(result.errorDescription, result.errorReason);
+    else
+        outlineView()->showError(tr("The outline couldn’t be shown."), {});
+    emit outlineLoadDidFinish(succeeded);
+}
+
+void PlistPlainTextViewerWindowController::_updateActivityIndicator() {
+    activityIndicator()->setVisible(_textLoading || _outlineLoading);
 }
 
 namespace {
@@ -159,6 +219,8 @@ void PlistPlainTextViewerWindowController::windowWillClose() {
     _windowClosed = true;
     if (_loadWatcher)
         _loadWatcher->disconnect(this);
+    if (_outlineWatcher)
+        _outlineWatcher->disconnect(this);
     if (_delegate)
         _delegate->plistPlainTextViewerWindowControllerDidFinish(this);
 }
