@@ -4,6 +4,7 @@
 #include "plist/KeyPath.h"
 
 #include <QLocale>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
@@ -72,6 +73,13 @@ QString dateText(plist::Date date) {
 
 PlistOutlineModel::PlistOutlineModel(std::shared_ptr<const plist::Value> root, QObject *parent)
     : QAbstractItemModel(parent), _root(std::move(root)) {}
+
+PlistOutlineModel::~PlistOutlineModel() {
+    // Freeing the tree of a 30 MB file takes about 0.1 s, which a closing
+    // window should not spend on the GUI thread.
+    if (_root && _root.use_count() == 1)
+        QThreadPool::globalInstance()->start([root = std::move(_root)]() mutable { root.reset(); });
+}
 
 const Value *PlistOutlineModel::valueAt(const QModelIndex &index) const {
     if (!index.isValid() || !_root)

@@ -24,6 +24,8 @@ public:
     enum Column { KeyColumn, TypeColumn, ValueColumn, ColumnCount };
 
     explicit PlistOutlineModel(std::shared_ptr<const plist::Value> root, QObject *parent = nullptr);
+    // A large tree takes a while to free: the last owner frees it on a worker thread.
+    ~PlistOutlineModel() override;
 
     const std::shared_ptr<const plist::Value> &root() const { return _root; }
 
@@ -62,7 +64,7 @@ private:
         int row = 0;
     };
 
-    const std::shared_ptr<const plist::Value> _root;
+    std::shared_ptr<const plist::Value> _root;
     // Filled as rows are made: every container whose children have indexes, so
     // that parent() finds its way back without the tree knowing its parents.
     mutable QHash<const plist::Value *, Location> _locations;
