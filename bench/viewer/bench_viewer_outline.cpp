@@ -16,6 +16,10 @@
 //   peak_mb          the process's VmHWM at the end.
 //
 //   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_outline FILE     (under Xvfb)
+//
+// With --opened-with-outline the window opens with the outline (the user's
+// last choice), so text and outline load at once; it prints the time from
+// showWindow() to the outline's first paint and the peak memory.
 #include "viewer/OutlineFindBar.h"
 #include "viewer/OutlineSearch.h"
 #include "viewer/PlistOutlineModel.h"
@@ -60,18 +64,33 @@ double msSince(const QElapsedTimer &clock, qint64 from) { return double(clock.ns
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool openedWithOutline = argc == 3 && qstrcmp(argv[2], "--opened-with-outline") == 0;
+    if (argc != 2 && !openedWithOutline) {
+        std::fprintf(stderr, "usage: %s FILE [--opened-with-outline]\n", argv[0]);
         return 2;
     }
-    // A settings folder of its own: the window opens with the text.
+    // A settings folder of its own, to choose the view the window opens with.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    ViewerViewChoice::remember(ViewerView::Text);
+    ViewerViewChoice::remember(openedWithOutline ? ViewerView::Outline : ViewerView::Text);
 
     PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
     QElapsedTimer clock;
     clock.start();
+    if (openedWithOutline) {
+        QSignalSpy loaded(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        QSignalSpy outlined(&controller, &PlistPlainTextViewerWindowController::outlineLoadDidFinish);
+        controller.showWindow();
+        if (!outlined.wait(120000) || !outlined.at(0).at(0).toBool())
+            return 1;
+        controller.outlineView()->tree()->viewport()->repaint();
+        const double outlineMs = msSince(clock, 0);
+        if (loaded.isEmpty() && !loaded.wait(120000))
+            return 1;
+        std::printf("{\"file\": \"%s\", \"opened_with_outline\": true, \"outline_ms\": %.0f, \"peak_mb\": %.1f}\n",
+                    argv[1], outlineMs, peakRssMegabytes());
+        return 0;
+    }
     QSignalSpy loaded(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
     controller.showWindow();
     if (!loaded.wait(120000) || !loaded.at(0).at(0).toBool())

@@ -42,6 +42,7 @@ fi
 for file in "$data/plain.xml" "$data/plain.bplist" "$records"; do
   for i in $(seq "$runs"); do
     HOME=$(mktemp -d) "$build/bin/bench_viewer_outline" "$file" 2>/dev/null
+    HOME=$(mktemp -d) "$build/bin/bench_viewer_outline" "$file" --opened-with-outline 2>/dev/null
   done
 done
 for file in plain.xml plain.bplist; do
