@@ -2,7 +2,9 @@
 
 #include "FindBar.h"
 #include "LargeTextView.h"
+#include "ViewerSettings.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -22,7 +24,8 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
       _activityIndicator(new QProgressBar(this)),
-      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
+      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _wrapLinesCheckBox(new QCheckBox(this)),
+      _binaryPropertyListNotice(new QLabel(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
@@ -45,9 +48,21 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     _fontSizeSlider->setToolTip(tr("Font size"));
     _fontSizeSlider->setAccessibleName(tr("Font size"));
 
+    _wrapLinesCheckBox->setObjectName(QStringLiteral("wrapLinesCheckBox"));
+    _wrapLinesCheckBox->setText(tr("Wrap long lines"));
+    _wrapLinesCheckBox->setAccessibleName(tr("Wrap long lines"));
+    _wrapLinesCheckBox->setChecked(ViewerSettings::wrapsLongLines());
+    _textView->setWrapsLines(_wrapLinesCheckBox->isChecked());
+    connect(_wrapLinesCheckBox, &QCheckBox::toggled, this, [this](bool wraps) {
+        _textView->setWrapsLines(wraps);
+        ViewerSettings::setWrapsLongLines(wraps);
+    });
+
     auto *bottomBar = new QHBoxLayout;
     bottomBar->addWidget(_activityIndicator);
     bottomBar->addStretch(1);
+    bottomBar->addWidget(_wrapLinesCheckBox);
+    bottomBar->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('M')));
     auto *smallA = new QLabel(QStringLiteral("A"), this);
     QFont smallFont = smallA->font();
     smallFont.setPointSizeF(smallFont.pointSizeF() * 0.8);

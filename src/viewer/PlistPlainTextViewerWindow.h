@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QSlider;
@@ -27,6 +28,8 @@ public:
     LargeTextView *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
+    // Wraps the text's long lines at the window's width; the choice is remembered.
+    QCheckBox *wrapLinesCheckBox() const { return _wrapLinesCheckBox; }
     FindBar *findBar() const { return _findBar; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
@@ -50,6 +53,7 @@ private:
     FindBar *_findBar;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
+    QCheckBox *_wrapLinesCheckBox;
     QLabel *_binaryPropertyListNotice;
     bool _hasAppeared = false;
 };

@@ -11,6 +11,7 @@
 #include "FindBar.h"
 #include "LargeTextView.h"
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -59,7 +60,31 @@ class tst_PlistPlainTextViewerWindowController : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The windows read and write the user's settings: keep them away from the real ones.
+        QVERIFY(_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _settingsDir.path());
+        QSettings(QStringLiteral("Corvane"), QStringLiteral("Corvane")).clear();
+    }
+
     void init() { QVERIFY(_dir.isValid()); }
+
+    // The choice to wrap applies to the view at once and to every window opened later.
+    void wrappingLongLinesIsRemembered() {
+        {
+            PlistPlainTextViewerWindow window;
+            QVERIFY(!window.wrapLinesCheckBox()->isChecked());
+            QVERIFY(!window.textView()->wrapsLines());
+            QVERIFY(!window.wrapLinesCheckBox()->accessibleName().isEmpty());
+            window.wrapLinesCheckBox()->click();
+            QVERIFY(window.textView()->wrapsLines());
+        }
+        PlistPlainTextViewerWindow next;
+        QVERIFY(next.wrapLinesCheckBox()->isChecked());
+        QVERIFY(next.textView()->wrapsLines());
+        next.wrapLinesCheckBox()->click();
+        QVERIFY(!PlistPlainTextViewerWindow().textView()->wrapsLines());
+    }
 
     void loadsTheFilesOwnCharactersAfterTheWindowAppears() {
         const QString path = writeFile(_dir, QStringLiteral("Hand Written.plist"), handWrittenPlist);
@@ -422,6 +447,7 @@ private slots:
 
 private:
     QTemporaryDir _dir;
+    QTemporaryDir _settingsDir;
 };
 
 QTEST_MAIN(tst_PlistPlainTextViewerWindowController)
