@@ -226,6 +226,7 @@ private slots:
         QCOMPARE(view.caret(), (Position{3, 0}));
         QVERIFY(view.viewport()->rect().contains(view.characterRect(view.caret())));
         QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+        QCOMPARE(view.verticalScrollBar()->maximum(), 1); // the long row is the last to reach the top
         // Up from the row after the long one lands on the long row's last screen line.
         QTest::keyClick(&view, Qt::Key_Up);
         QTest::keyClick(&view, Qt::Key_Up);
