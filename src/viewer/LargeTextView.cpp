@@ -75,6 +75,23 @@ void LargeTextView::setText(QByteArray utf8Text, LineIndex lines) {
     emit textChanged();
 }
 
+void LargeTextView::extendText(QByteArray utf8Text, LineIndex lines) {
+    Q_ASSERT(utf8Text.startsWith(_text));
+    const int top = verticalScrollBar()->value();
+    const int topLine = _topLine;
+    const int left = horizontalScrollBar()->value();
+    _text = std::move(utf8Text);
+    _lines = std::move(lines);
+    _updateGutter();
+    _updateScrollBars();
+    _setTop({top, topLine});
+    horizontalScrollBar()->setValue(left);
+    viewport()->update();
+    QAccessibleTextUpdateEvent changed(this, 0, QString(), QString());
+    QAccessible::updateAccessibility(&changed);
+    emit textChanged();
+}
+
 QString LargeTextView::toPlainText() const { return QString::fromUtf8(_text); }
 
 void LargeTextView::setTabStopDistance(qreal distance) {

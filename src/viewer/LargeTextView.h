@@ -41,6 +41,10 @@ public:
     ~LargeTextView() override;
 
     void setText(QByteArray utf8Text, LineIndex lines);
+    // Replaces the text with a longer one that begins with it (the rest of a
+    // text shown while it was being made): the caret, the selection and the
+    // scrolling stay where they are.
+    void extendText(QByteArray utf8Text, LineIndex lines);
     const QByteArray &utf8Text() const { return _text; }
     const LineIndex &lines() const { return _lines; }
     // The whole text decoded; for small texts and tests.

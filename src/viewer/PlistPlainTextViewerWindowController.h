@@ -62,6 +62,7 @@ signals:
 private:
     void windowDidLoad();
     void _doLoadText();
+    void _showPreview(PlainTextDocumentReader::Result preview);
     void _finishLoad(PlainTextDocumentReader::Result result);
     void _showErrorAlertWithMessage(const QString &message, const QString &informativeText);
     void _presentError(const QString &description, const QString &reason);
@@ -73,6 +74,8 @@ private:
     const QString _windowTitle;
     std::unique_ptr<PlistPlainTextViewerWindow> _window;
     bool _loadStarted = false;
+    bool _loadFinished = false;
+    bool _previewShown = false;
     bool _windowClosed = false;
     std::optional<qint64> _memoryAvailableForLoading;
     QPointer<QFutureWatcher<PlainTextDocumentReader::Result>> _loadWatcher;

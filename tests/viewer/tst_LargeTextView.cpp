@@ -240,6 +240,32 @@ private slots:
         QVERIFY(view.horizontalScrollBar()->maximum() > 0);
     }
 
+    // The rest of a text arrives while the user reads its start: nothing moves.
+    void extendingTheTextKeepsTheCaretSelectionAndScrolling() {
+        QByteArray start;
+        for (int i = 1; i <= 500; ++i)
+            start += "line " + QByteArray::number(i) + "\n";
+        QByteArray whole = start;
+        for (int i = 501; i <= 5000; ++i)
+            whole += "line " + QByteArray::number(i) + "\n";
+        LargeTextView view;
+        show(view, start);
+        view.scrollToRow(100);
+        view.select({120, 2}, {130, 4});
+        const qsizetype top = view.firstVisibleRow();
+        const int maximum = view.verticalScrollBar()->maximum();
+        QSignalSpy changed(&view, &LargeTextView::textChanged);
+        view.extendText(whole, PlainTextDocumentReader::indexLines(whole));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(view.rowCount(), 5001);
+        QCOMPARE(view.firstVisibleRow(), top);
+        QCOMPARE(view.anchor(), (Position{120, 2}));
+        QCOMPARE(view.caret(), (Position{130, 4}));
+        QVERIFY(view.verticalScrollBar()->maximum() > maximum);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.caret().row, 5000);
+    }
+
     void screenReadersGetTheTextAndTheCaret() {
         LargeTextView view;
         view.setAccessibleName(QStringLiteral("File contents"));

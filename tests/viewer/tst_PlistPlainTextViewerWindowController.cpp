@@ -2,6 +2,7 @@
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowController.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
+#include "plist/Codec.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -68,6 +69,37 @@ private slots:
     }
 
     void init() { QVERIFY(_dir.isValid()); }
+
+    // A large binary list shows its first lines while the rest of its XML is
+    // made; the indicator runs until the whole text is there.
+    void aLargeBinaryListShowsItsStartFirst() {
+        corvane::plist::Array items;
+        // Several megabytes of XML: the codec hands its text over a megabyte at a time.
+        for (int i = 0; i < 120000; ++i)
+            items.emplace_back(corvane::plist::Value("entry " + std::to_string(i)));
+        const auto binary = corvane::plist::writeBinary(corvane::plist::Value(std::move(items)));
+        QVERIFY(binary.ok());
+        const QString path = writeFile(_dir, QStringLiteral("Large.bplist"),
+                                       QByteArray(binary.value().data(), qsizetype(binary.value().size())));
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QList<qsizetype> sizes;
+        QList<bool> indicatorShown;
+        connect(controller.textView(), &LargeTextView::textChanged, this, [&] {
+            sizes.append(controller.textView()->utf8Text().size());
+            indicatorShown.append(controller.activityIndicator()->isVisible());
+        });
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY(sizes[0] < sizes[1]);
+        QCOMPARE(indicatorShown, (QList<bool>{true, false}));
+        QVERIFY(controller.window()->binaryPropertyListNotice()->isVisible());
+        const QString text = controller.textView()->toPlainText();
+        QVERIFY(text.endsWith(QStringLiteral("<string>entry 119999</string>\n</array>\n</plist>\n")));
+        controller.window()->close();
+    }
 
     // The choice to wrap applies to the view at once and to every window opened later.
     void wrappingLongLinesIsRemembered() {
