@@ -603,6 +603,13 @@ Grund: %1</translation>
     </message>
 </context>
 <context>
+    <name>corvane::LineNumberGutter</name>
+    <message>
+        <source>Line numbers</source>
+        <translation>Zeilennummern</translation>
+    </message>
+</context>
+<context>
     <name>corvane::OutlineFindBar</name>
     <message>
         <source>Match case</source>
@@ -832,6 +839,10 @@ Grund: %1</translation>
     <message>
         <source>The property list’s keys, types and values (Ctrl+2)</source>
         <translation>Schlüssel, Typen und Werte der Property-List (Strg+2)</translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation>Lange Zeilen umbrechen</translation>
     </message>
 </context>
 <context>

@@ -603,6 +603,13 @@ Raison&#xa0;: %1</translation>
     </message>
 </context>
 <context>
+    <name>corvane::LineNumberGutter</name>
+    <message>
+        <source>Line numbers</source>
+        <translation>Numéros de ligne</translation>
+    </message>
+</context>
+<context>
     <name>corvane::OutlineFindBar</name>
     <message>
         <source>Match case</source>
@@ -832,6 +839,10 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>The property list’s keys, types and values (Ctrl+2)</source>
         <translation>Les clés, types et valeurs de la liste de propriétés (Ctrl+2)</translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation>Renvoyer les longues lignes à la ligne</translation>
     </message>
 </context>
 <context>

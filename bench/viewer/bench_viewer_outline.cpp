@@ -25,7 +25,7 @@
 #include "viewer/PlistOutlineModel.h"
 #include "viewer/PlistOutlineView.h"
 #include "viewer/LargeTextView.h"
-#include "viewer/ViewerViewChoice.h"
+#include "viewer/ViewerSettings.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
     // A settings folder of its own, to choose the view the window opens with.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    ViewerViewChoice::remember(openedWithOutline ? ViewerView::Outline : ViewerView::Text);
+    ViewerSettings::setShownView(openedWithOutline ? ViewerView::Outline : ViewerView::Text);
 
     PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
     QElapsedTimer clock;

@@ -99,7 +99,7 @@ Result decode(QByteArray bytes, const QString &displayName) {
 
 // Out of memory (the read buffer, the decoded text), the file fails with a
 // message and the application goes on.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
+Result readFileAtPath(const QString &path, qint64 memoryAvailable, const PreviewHandler &preview) try {
     const QFileInfo info(path);
     const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
     // A FIFO or device would block the load or never end: the kind is checked
@@ -139,7 +139,7 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
         // The XML may grow to what is left once the binary list is held.
         const qint64 textLimit = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) / memoryPerFileByte
                                                       : std::numeric_limits<qsizetype>::max() - 1;
-        return BinaryPropertyListText::readAsXML(bytes, displayName, textLimit);
+        return BinaryPropertyListText::readAsXML(bytes, displayName, textLimit, preview);
     }
     return decode(std::move(bytes), displayName);
 } catch (const std::bad_alloc &) {

@@ -4,8 +4,10 @@
 #include "LargeTextView.h"
 #include "OutlineFindBar.h"
 #include "PlistOutlineView.h"
+#include "ViewerSettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -27,9 +29,9 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window),
       _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
       _activityIndicator(new QProgressBar(this)),
-      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)),
-      _viewTabs(new QTabBar(this)), _views(new QStackedWidget(this)), _textPage(new QWidget(this)),
-      _outlineView(new PlistOutlineView(this)) {
+      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _wrapLinesCheckBox(new QCheckBox(this)),
+      _binaryPropertyListNotice(new QLabel(this)), _viewTabs(new QTabBar(this)), _views(new QStackedWidget(this)),
+      _textPage(new QWidget(this)), _outlineView(new PlistOutlineView(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
@@ -52,9 +54,21 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     _fontSizeSlider->setToolTip(tr("Font size"));
     _fontSizeSlider->setAccessibleName(tr("Font size"));
 
+    _wrapLinesCheckBox->setObjectName(QStringLiteral("wrapLinesCheckBox"));
+    _wrapLinesCheckBox->setText(tr("Wrap long lines"));
+    _wrapLinesCheckBox->setAccessibleName(tr("Wrap long lines"));
+    _wrapLinesCheckBox->setChecked(ViewerSettings::wrapsLongLines());
+    _textView->setWrapsLines(_wrapLinesCheckBox->isChecked());
+    connect(_wrapLinesCheckBox, &QCheckBox::toggled, this, [this](bool wraps) {
+        _textView->setWrapsLines(wraps);
+        ViewerSettings::setWrapsLongLines(wraps);
+    });
+
     auto *bottomBar = new QHBoxLayout;
     bottomBar->addWidget(_activityIndicator);
     bottomBar->addStretch(1);
+    bottomBar->addWidget(_wrapLinesCheckBox);
+    bottomBar->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('M')));
     auto *smallA = new QLabel(QStringLiteral("A"), this);
     QFont smallFont = smallA->font();
     smallFont.setPointSizeF(smallFont.pointSizeF() * 0.8);
@@ -93,8 +107,10 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     _viewTabs->setTabToolTip(0, tr("The file’s text (Ctrl+1)"));
     _viewTabs->addTab(tr("Outline"));
     _viewTabs->setTabToolTip(1, tr("The property list’s keys, types and values (Ctrl+2)"));
-    _viewTabs->setCurrentIndex(int(ViewerViewChoice::remembered()));
+    _viewTabs->setCurrentIndex(int(ViewerSettings::shownView()));
     _views->setCurrentIndex(_viewTabs->currentIndex());
+    // Wrapping is the text's; the outline's rows are one line each.
+    _wrapLinesCheckBox->setVisible(currentView() == ViewerView::Text);
     connect(_viewTabs, &QTabBar::currentChanged, this, &PlistPlainTextViewerWindow::_viewTabChanged);
 
     auto *layout = new QVBoxLayout(this);
@@ -168,10 +184,11 @@ void PlistPlainTextViewerWindow::_viewTabChanged(int index) {
     QWidget *focused = QApplication::focusWidget();
     const bool focusInViews = focused && _views->isAncestorOf(focused);
     _views->setCurrentIndex(index);
+    _wrapLinesCheckBox->setVisible(currentView() == ViewerView::Text);
     if (focusInViews)
         _views->currentWidget()->setFocus(Qt::OtherFocusReason);
     const ViewerView view = currentView();
-    ViewerViewChoice::remember(view);
+    ViewerSettings::setShownView(view);
     emit viewChanged(view);
 }
 

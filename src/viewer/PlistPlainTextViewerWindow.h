@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ViewerViewChoice.h"
+#include "ViewerSettings.h"
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QSlider;
@@ -35,6 +36,8 @@ public:
     LargeTextView *textView() const { return _textView; }
     QProgressBar *activityIndicator() const { return _activityIndicator; }
     QSlider *fontSizeSlider() const { return _fontSizeSlider; }
+    // Wraps the text's long lines at the window's width; the choice is remembered.
+    QCheckBox *wrapLinesCheckBox() const { return _wrapLinesCheckBox; }
     FindBar *findBar() const { return _findBar; }
     // A line above the text, shown only when the text is a binary property list's XML.
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
@@ -71,6 +74,7 @@ private:
     FindBar *_findBar;
     QProgressBar *_activityIndicator;
     QSlider *_fontSizeSlider;
+    QCheckBox *_wrapLinesCheckBox;
     QLabel *_binaryPropertyListNotice;
     QTabBar *_viewTabs;
     QStackedWidget *_views;

@@ -7,6 +7,7 @@
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
@@ -120,11 +121,35 @@ void PlistPlainTextViewerWindowController::_doLoadText() {
         // Taken, not copied: the line index is held once.
         _finishLoad(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(
-        [path, memoryAvailable] { return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable); }));
+    // The first lines of a text that takes a while to make are shown at once;
+    // they reach this thread through the application object, which outlives
+    // every load, and are dropped if the controller has gone meanwhile.
+    const QPointer<PlistPlainTextViewerWindowController> controller(this);
+    auto preview = [controller](PlainTextDocumentReader::Result first) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [controller, first = std::move(first)]() mutable {
+                if (controller)
+                    controller->_showPreview(std::move(first));
+            },
+            Qt::QueuedConnection);
+    };
+    watcher->setFuture(QtConcurrent::run([path, memoryAvailable, preview] {
+        return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable, preview);
+    }));
+}
+
+void PlistPlainTextViewerWindowController::_showPreview(PlainTextDocumentReader::Result preview) {
+    if (_windowClosed || _loadFinished)
+        return;
+    _previewShown = true;
+    // The activity indicator runs on until the whole text is there.
+    window()->binaryPropertyListNotice()->setVisible(preview.isBinaryPropertyListShownAsXML);
+    textView()->setText(std::move(preview.text), std::move(preview.lines));
 }
 
 void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::Result result) {
+    _loadFinished = true;
     // The user closed the window while the file was loading: nobody is waiting for it.
     if (_windowClosed)
         return;
@@ -132,7 +157,10 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
     _updateActivityIndicator();
     if (result.succeeded) {
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
-        textView()->setText(std::move(result.text), std::move(result.lines));
+        if (_previewShown)
+            textView()->extendText(std::move(result.text), std::move(result.lines));
+        else
+            textView()->setText(std::move(result.text), std::move(result.lines));
         emit loadDidFinish(true);
         return;
     }

@@ -71,6 +71,7 @@ signals:
 private:
     void windowDidLoad();
     void _doLoadText();
+    void _showPreview(PlainTextDocumentReader::Result preview);
     void _finishLoad(PlainTextDocumentReader::Result result);
     void _doLoadOutline();
     void _finishOutlineLoad(PlistOutlineReader::Result result);
@@ -85,6 +86,8 @@ private:
     const QString _windowTitle;
     std::unique_ptr<PlistPlainTextViewerWindow> _window;
     bool _loadStarted = false;
+    bool _loadFinished = false;
+    bool _previewShown = false;
     bool _textLoading = false;
     bool _outlineLoadStarted = false;
     bool _outlineLoading = false;

@@ -10,7 +10,7 @@
 #include "viewer/PlistOutlineView.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
-#include "viewer/ViewerViewChoice.h"
+#include "viewer/ViewerSettings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -128,7 +128,7 @@ private slots:
             walked = _delegate->preferencesWindowController();
         } else if (window.startsWith(QLatin1String("viewer"))) {
             const bool outline = window == QLatin1String("viewer outline");
-            ViewerViewChoice::remember(outline ? ViewerView::Outline : ViewerView::Text);
+            ViewerSettings::setShownView(outline ? ViewerView::Outline : ViewerView::Text);
             _delegate->showPlistPlainTextViewerForURL(makePlistFile(_files, QStringLiteral("Viewed.plist")));
             PlistPlainTextViewerWindowController *viewer = _delegate->plainTextViewerWindowControllers().constFirst();
             walked = viewer->window();
@@ -136,7 +136,7 @@ private slots:
                 QTRY_VERIFY(viewer->outlineView()->isShowingTree());
                 viewer->outlineView()->findBar()->open();
             }
-            ViewerViewChoice::remember(ViewerView::Text);
+            ViewerSettings::setShownView(ViewerView::Text);
         }
         walked->show();
         QVERIFY(QTest::qWaitForWindowExposed(walked));

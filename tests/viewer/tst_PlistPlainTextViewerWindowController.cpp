@@ -2,6 +2,7 @@
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowController.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
+#include "plist/Codec.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,7 +14,7 @@
 #include "OutlineFindBar.h"
 #include "PlistOutlineModel.h"
 #include "PlistOutlineView.h"
-#include "ViewerViewChoice.h"
+#include "ViewerSettings.h"
 #include "plist/Codec.h"
 #include <QProgressBar>
 #include <QSettings>
@@ -68,15 +69,63 @@ class tst_PlistPlainTextViewerWindowController : public QObject {
 
 private slots:
     void initTestCase() {
-        // The view a viewer opens with is remembered in the settings: this
-        // test's own, never the user's.
-        QVERIFY(_settings.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _settings.path());
+        // The windows read and write the user's settings: keep them away from the real ones.
+        QVERIFY(_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _settingsDir.path());
         QSettings(QStringLiteral("Corvane"), QStringLiteral("Corvane")).clear();
     }
+
     void init() {
         QVERIFY(_dir.isValid());
-        ViewerViewChoice::remember(ViewerView::Text);
+        ViewerSettings::setShownView(ViewerView::Text);
+    }
+
+    // A large binary list shows its first lines while the rest of its XML is
+    // made; the indicator runs until the whole text is there.
+    void aLargeBinaryListShowsItsStartFirst() {
+        corvane::plist::Array items;
+        // Several megabytes of XML: the codec hands its text over a megabyte at a time.
+        for (int i = 0; i < 120000; ++i)
+            items.emplace_back(corvane::plist::Value("entry " + std::to_string(i)));
+        const auto binary = corvane::plist::writeBinary(corvane::plist::Value(std::move(items)));
+        QVERIFY(binary.ok());
+        const QString path = writeFile(_dir, QStringLiteral("Large.bplist"),
+                                       QByteArray(binary.value().data(), qsizetype(binary.value().size())));
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QList<qsizetype> sizes;
+        QList<bool> indicatorShown;
+        connect(controller.textView(), &LargeTextView::textChanged, this, [&] {
+            sizes.append(controller.textView()->utf8Text().size());
+            indicatorShown.append(controller.activityIndicator()->isVisible());
+        });
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY(sizes[0] < sizes[1]);
+        QCOMPARE(indicatorShown, (QList<bool>{true, false}));
+        QVERIFY(controller.window()->binaryPropertyListNotice()->isVisible());
+        const QString text = controller.textView()->toPlainText();
+        QVERIFY(text.endsWith(QStringLiteral("<string>entry 119999</string>\n</array>\n</plist>\n")));
+        controller.window()->close();
+    }
+
+    // The choice to wrap applies to the view at once and to every window opened later.
+    void wrappingLongLinesIsRemembered() {
+        {
+            PlistPlainTextViewerWindow window;
+            QVERIFY(!window.wrapLinesCheckBox()->isChecked());
+            QVERIFY(!window.textView()->wrapsLines());
+            QVERIFY(!window.wrapLinesCheckBox()->accessibleName().isEmpty());
+            window.wrapLinesCheckBox()->click();
+            QVERIFY(window.textView()->wrapsLines());
+        }
+        PlistPlainTextViewerWindow next;
+        QVERIFY(next.wrapLinesCheckBox()->isChecked());
+        QVERIFY(next.textView()->wrapsLines());
+        next.wrapLinesCheckBox()->click();
+        QVERIFY(!PlistPlainTextViewerWindow().textView()->wrapsLines());
     }
 
     void loadsTheFilesOwnCharactersAfterTheWindowAppears() {
@@ -476,7 +525,7 @@ private slots:
             const qreal before = tree->font().pointSizeF();
             controller.fontSizeSlider()->setValue(controller.fontSizeSlider()->value() * 2);
             QCOMPARE(tree->font().pointSizeF(), before * 2);
-            QCOMPARE(ViewerViewChoice::remembered(), ViewerView::Outline);
+            QCOMPARE(ViewerSettings::shownView(), ViewerView::Outline);
 
             // Back and forth: read once.
             window->showView(ViewerView::Text);
@@ -496,7 +545,7 @@ private slots:
             QCOMPARE(controller.window()->currentView(), ViewerView::Text);
             controller.window()->close();
         }
-        QCOMPARE(ViewerViewChoice::remembered(), ViewerView::Text);
+        QCOMPARE(ViewerSettings::shownView(), ViewerView::Text);
         PlistPlainTextViewerWindowController next(QUrl::fromLocalFile(path));
         QCOMPARE(next.window()->currentView(), ViewerView::Text);
     }
@@ -511,7 +560,7 @@ private slots:
         const QString codecMessage = QString::fromStdString(codec.error().describe());
         QVERIFY2(codecMessage.contains(QStringLiteral("line")), qPrintable(codecMessage));
 
-        ViewerViewChoice::remember(ViewerView::Outline);
+        ViewerSettings::setShownView(ViewerView::Outline);
         const QString path = writeFile(_dir, QStringLiteral("Broken.plist"), broken);
         PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
         QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
@@ -543,7 +592,7 @@ private slots:
                                "<key>list</key><array><string>green apple</string><dict><key>Apple pie</key><true/></dict></array>\n"
                                "<key>pear</key><string>apple-shaped</string>\n"
                                "</dict></plist>\n";
-        ViewerViewChoice::remember(ViewerView::Outline);
+        ViewerSettings::setShownView(ViewerView::Outline);
         const QString path = writeFile(_dir, QStringLiteral("Orchard.plist"), xml);
         RecordingDelegate delegate;
         PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
@@ -594,8 +643,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir _settings;
     QTemporaryDir _dir;
+    QTemporaryDir _settingsDir;
 };
 
 QTEST_MAIN(tst_PlistPlainTextViewerWindowController)
