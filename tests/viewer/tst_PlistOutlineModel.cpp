@@ -10,6 +10,7 @@
 #include "plist/KeyPath.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -264,6 +265,60 @@ second	line</string>
             QVERIFY(plutil.waitForFinished(60000));
             QVERIFY2(plutil.exitCode() == 0, qPrintable(keyPath + QStringLiteral(": ") + plutil.readAllStandardError()));
             QCOMPARE(plutil.readAllStandardOutput(), bytesOf(plist::writeXml(*model.valueAt(row)).value()));
+        }
+    }
+
+    // A file the outline can't show says why: the codec's message (with its
+    // line or byte), or what stands in the way.
+    void readingFailsWithTheReason_data() {
+        QTest::addColumn<QByteArray>("bytes");  // written to "Failed.plist"; empty: a folder
+        QTest::addColumn<qint64>("memoryAvailable");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("reason");  // contained in the reason
+        QTest::newRow("XML, a key without a value")
+            << QByteArray("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n<key>a</key>\n</dict>\n</plist>\n")
+            << qint64(-1) << "“Failed.plist” can’t be shown as an outline because it isn’t a valid property list."
+            << "(line 5)";
+        QTest::newRow("JSON, cut short") << QByteArray("[1, 2") << qint64(-1)
+            << "“Failed.plist” can’t be shown as an outline because it isn’t a valid property list." << "line 1";
+        QTest::newRow("damaged binary") << QByteArray("bplist00\xd0", 9) << qint64(-1)
+            << "“Failed.plist” can’t be shown as an outline because it isn’t a valid property list." << "";
+        // 64 arrays that each hold the next one twice: 2^64 values once expanded.
+        QByteArray bomb("bplist00");
+        QByteArray offsets;
+        for (int i = 0; i <= 64; ++i) {
+            offsets.append(char(bomb.size()));
+            bomb.append(i < 64 ? QByteArray("\xa2") + char(i + 1) + char(i + 1) : QByteArray("\x10\x01"));
+        }
+        const char tableAt = char(bomb.size());
+        bomb += offsets + QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(65) +
+                QByteArray(8, '\0') + QByteArray(7, '\0') + tableAt;
+        QTest::newRow("binary, shared objects expanding too far") << bomb << qint64(-1)
+            << "The file “Failed.plist” is too large to show as an outline when expanded." << "expands to more than";
+        QTest::newRow("more than the memory holds") << trickyKeysXml << qint64(1000)
+            << "The file “Failed.plist” is too large to show as an outline." << "MB of memory";
+        QTest::newRow("a folder") << QByteArray() << qint64(-1)
+            << "“Failed.plist” couldn’t be opened because it isn’t a regular file." << "not folders";
+    }
+    void readingFailsWithTheReason() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, memoryAvailable);
+        QFETCH(QString, description);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Failed.plist"));
+        if (bytes.isEmpty())
+            QVERIFY(QDir().mkdir(path));
+        else
+            writeFile(dir, QStringLiteral("Failed.plist"), bytes);
+        const PlistOutlineReader::Result read = PlistOutlineReader::readFileAtPath(path, memoryAvailable);
+        QVERIFY(!read.root);
+        QCOMPARE(read.errorDescription, description);
+        QVERIFY2(read.errorReason.contains(reason) && !read.errorReason.isEmpty(), qPrintable(read.errorReason));
+        if (!bytes.isEmpty() && memoryAvailable < 0) {
+            // The codec's own words, as corvane-plutil prints them.
+            const auto codec = plist::read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            QCOMPARE(read.errorReason, QString::fromStdString(codec.error().describe()));
         }
     }
 
