@@ -40,7 +40,7 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                 return false;
             }
             xml.append(chunk.data(), qsizetype(chunk.size()));
-            if (!previewed && xml.size() >= previewSize) {
+            if (!previewed && xml.size() >= PlainTextDocumentReader::previewSize) {
                 previewed = true;
                 // A deep copy: the buffer goes on growing here.
                 const qsizetype end = xml.lastIndexOf('\n') + 1;

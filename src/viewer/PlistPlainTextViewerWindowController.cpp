@@ -139,7 +139,8 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
     if (result.succeeded) {
         activityIndicator()->setVisible(false);
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
-        if (_previewShown)
+        // A file that turned out not to be UTF-8 past its start is shown afresh.
+        if (_previewShown && result.text.startsWith(textView()->utf8Text()))
             textView()->extendText(std::move(result.text), std::move(result.lines));
         else
             textView()->setText(std::move(result.text), std::move(result.lines));
