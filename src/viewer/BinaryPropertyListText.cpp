@@ -22,7 +22,7 @@ PlainTextDocumentReader::Result failure(const QString &description, const QStrin
 
 bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bplist"); }
 
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
+PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
                                           qint64 maximumTextSize,
                                           const PlainTextDocumentReader::PreviewHandler &preview) {
     QByteArray xml;
@@ -71,6 +71,7 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                            .arg(displayName),
                        QString::fromStdString(error->describe()));
     }
+    bytes = QByteArray();
     PlainTextDocumentReader::Result result;
     result.succeeded = true;
     xml.squeeze();

@@ -23,7 +23,8 @@ bool isBinaryPropertyList(const QByteArray &bytes);
 // an enormous text: past maximumTextSize bytes (what the memory can hold) it
 // is refused as too large. Once the XML has passed the reader's previewSize
 // bytes, its whole lines so far go to the preview handler, copied.
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
+// The binary list is let go once its XML is made, before the lines are indexed.
+PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
                                           qint64 maximumTextSize,
                                           const PlainTextDocumentReader::PreviewHandler &preview = {});
 

@@ -157,7 +157,7 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable, const Preview
         // The XML may grow to what is left once the binary list is held.
         const qint64 textLimit = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) / memoryPerFileByte
                                                       : std::numeric_limits<qsizetype>::max() - 1;
-        return BinaryPropertyListText::readAsXML(bytes, displayName, textLimit, preview);
+        return BinaryPropertyListText::readAsXML(std::move(bytes), displayName, textLimit, preview);
     }
     previewText(bytes, preview);
     return decode(std::move(bytes), displayName);
