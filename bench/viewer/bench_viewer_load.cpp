@@ -1,19 +1,29 @@
 // Loads files in viewer windows in process and prints, per file, as JSON:
-//   first_screen_ms  from showWindow() to the first paint of the file's text,
+//   first_screen_ms  from showWindow() to the first paint of the file's text
+//                    (for a binary list, of its first lines of XML),
+//   whole_text_ms    from showWindow() to the whole text in the view,
 //   longest_gap_ms   the longest time between two turns of the event loop
 //                    from the start of the load (the window has appeared) to
-//                    that paint (a zero-time timer runs on every turn), what
-//                    a user feels as a frozen window,
+//                    the whole text (a zero-time timer runs on every turn),
+//                    what a user feels as a frozen window,
 //   font_change_ms   setting another font size and painting again,
 //   end_ms           Ctrl+End and painting again,
-//   peak_rss_mb      the process's VmHWM after the load (one file per run).
+//   peak_rss_mb      the process's VmHWM after the load (one file per run),
+//   find             for a few searches typed into the find bar at once: the
+//                    time to the count, the matches, and the longest gap
+//                    between event-loop turns meanwhile.
 //
 //   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_load FILE     (under Xvfb)
+#include "viewer/FindBar.h"
 #include "viewer/LargeTextView.h"
+#include "viewer/TextSearch.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSlider>
@@ -64,6 +74,13 @@ int main(int argc, char **argv) {
         longestGap = std::max(longestGap, double(now - lastTurn) / 1e6);
         lastTurn = now;
     });
+    double firstScreen = -1;
+    QObject::connect(controller.textView(), &LargeTextView::textChanged, [&] {
+        if (firstScreen >= 0)
+            return;
+        paintNow(controller.textView());
+        firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    });
     bool loaded = false;
     QObject::connect(&controller, &PlistPlainTextViewerWindowController::loadDidFinish, [&](bool ok) {
         loaded = ok;
@@ -81,8 +98,9 @@ int main(int argc, char **argv) {
     if (app.exec() != 0 || !loaded)
         return 1;
     paintNow(controller.textView());
-    const double firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    const double wholeText = double(clock.nsecsElapsed()) / 1e6;
     turns.stop();
+    const double loadGap = longestGap;
     const double peak = peakRssMegabytes();
 
     controller.fontSizeSlider()->setValue(20);
@@ -92,8 +110,38 @@ int main(int argc, char **argv) {
     QTest::keyClick(controller.textView(), Qt::Key_End, Qt::ControlModifier);
     paintNow(controller.textView());
     const double end = double(endClock.nsecsElapsed()) / 1e6;
-    std::printf("{\"file\": \"%s\", \"first_screen_ms\": %.0f, \"longest_gap_ms\": %.0f, \"font_change_ms\": %.1f, "
-                "\"end_ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
-                argv[1], firstScreen, longestGap, fontChange, end, peak);
+
+    // Find: each query is typed at once; the count arrives when the background search ends.
+    FindBar *bar = controller.window()->findBar();
+    bar->open();
+    struct Query {
+        const char *text;
+        bool matchCase;
+    };
+    const Query queries[] = {{"string", false}, {"String", true}, {"élan", false}, {"no such text here", false}};
+    QString finds;
+    for (const Query &query : queries) {
+        bar->matchCaseCheckBox()->setChecked(query.matchCase);
+        longestGap = 0;
+        QElapsedTimer findClock;
+        findClock.start();
+        lastTurn = clock.nsecsElapsed();
+        turns.start();
+        QObject::connect(bar->search(), &TextSearch::finished, &app, [&] { app.exit(0); }, Qt::SingleShotConnection);
+        bar->searchField()->setText(QString::fromUtf8(query.text));
+        app.exec();
+        const double took = double(findClock.nsecsElapsed()) / 1e6;
+        turns.stop();
+        finds += QStringLiteral("%1{\"query\": \"%2\", \"match_case\": %3, \"ms\": %4, \"matches\": %5, "
+                                "\"longest_gap_ms\": %6}")
+                     .arg(finds.isEmpty() ? QString() : QStringLiteral(", "), QString::fromUtf8(query.text),
+                          query.matchCase ? QStringLiteral("true") : QStringLiteral("false"))
+                     .arg(took, 0, 'f', 0)
+                     .arg(qulonglong(bar->search()->matches().size()))
+                     .arg(longestGap, 0, 'f', 0);
+    }
+    std::printf("{\"file\": \"%s\", \"first_screen_ms\": %.0f, \"whole_text_ms\": %.0f, \"longest_gap_ms\": %.0f, "
+                "\"font_change_ms\": %.1f, \"end_ms\": %.1f, \"peak_rss_mb\": %.1f, \"find\": [%s]}\n",
+                argv[1], firstScreen, wholeText, loadGap, fontChange, end, peak, qPrintable(finds));
     return 0;
 }

@@ -22,7 +22,7 @@ PlainTextDocumentReader::Result failure(const QString &description, const QStrin
 
 bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bplist"); }
 
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
+PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
                                           qint64 maximumTextSize,
                                           const PlainTextDocumentReader::PreviewHandler &preview) {
     QByteArray xml;
@@ -40,7 +40,7 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                 return false;
             }
             xml.append(chunk.data(), qsizetype(chunk.size()));
-            if (!previewed && xml.size() >= previewSize) {
+            if (!previewed && xml.size() >= PlainTextDocumentReader::previewSize) {
                 previewed = true;
                 // A deep copy: the buffer goes on growing here.
                 const qsizetype end = xml.lastIndexOf('\n') + 1;
@@ -71,6 +71,7 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                            .arg(displayName),
                        QString::fromStdString(error->describe()));
     }
+    bytes = QByteArray();
     PlainTextDocumentReader::Result result;
     result.succeeded = true;
     xml.squeeze();

@@ -45,10 +45,13 @@ struct Result {
     QString errorReason;
 };
 
-// Receives the first part of a text that takes a while to make (a binary
-// list's XML), whole lines of it, so that the first screen can show before
-// the rest is made. Called at most once, on the reading thread.
+// Receives the first whole lines of a large text (at least previewSize bytes
+// of them, or of a binary list's XML as it is made), so that the first screen
+// can show before the rest is checked, indexed or made. Called at most once,
+// on the reading thread. The finished text usually begins with the preview;
+// it does not where the rest of a file shows it was not UTF-8 after all.
 using PreviewHandler = std::function<void(Result preview)>;
+inline constexpr qsizetype previewSize = 256 * 1024;
 
 // Reads and decodes the file at a local path. Safe to call on any thread. A
 // file whose text would need more than the memory available (in bytes; -1

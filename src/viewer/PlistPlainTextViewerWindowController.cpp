@@ -157,7 +157,8 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
     _updateActivityIndicator();
     if (result.succeeded) {
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
-        if (_previewShown)
+        // A file that turned out not to be UTF-8 past its start is shown afresh.
+        if (_previewShown && result.text.startsWith(textView()->utf8Text()))
             textView()->extendText(std::move(result.text), std::move(result.lines));
         else
             textView()->setText(std::move(result.text), std::move(result.lines));

@@ -111,6 +111,27 @@ private slots:
         controller.window()->close();
     }
 
+    // A large file that looks like UTF-8 at its start but is Latin 1 further on:
+    // the start shows at once, then the whole file as Latin 1.
+    void aPreviewThatTurnsOutWrongIsReplaced() {
+        QByteArray bytes;
+        while (bytes.size() < 3 * PlainTextDocumentReader::previewSize)
+            bytes += "<string>Zoë " + QByteArray::number(bytes.size()) + "</string>\n";
+        bytes += "caf\xE9\n";
+        const QString path = writeFile(_dir, QStringLiteral("Mixed.plist"), bytes);
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QList<QString> firstRows;
+        connect(controller.textView(), &LargeTextView::textChanged, this,
+                [&] { firstRows.append(controller.textView()->rowText(0)); });
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(firstRows, (QList<QString>{QStringLiteral("<string>Zoë 0</string>"),
+                                            QString::fromLatin1("<string>Zo\xC3\xAB 0</string>")}));
+        QVERIFY(controller.textView()->toPlainText().endsWith(QStringLiteral("café\n")));
+        controller.window()->close();
+    }
+
     // The choice to wrap applies to the view at once and to every window opened later.
     void wrappingLongLinesIsRemembered() {
         {
