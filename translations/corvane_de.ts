@@ -246,6 +246,49 @@
     </message>
 </context>
 <context>
+    <name>PlistOutlineReader</name>
+    <message>
+        <source>“%1” couldn’t be opened because it isn’t a regular file.</source>
+        <translation>„%1“ konnte nicht geöffnet werden, weil es keine reguläre Datei ist.</translation>
+    </message>
+    <message>
+        <source>Only files can be shown, not folders or devices.</source>
+        <translation>Nur Dateien können angezeigt werden, keine Ordner oder Geräte.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be opened.</source>
+        <translation>Die Datei „%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The file “%1” is too large to show as an outline.</source>
+        <translation>Die Datei „%1“ ist zu groß, um als Gliederung angezeigt zu werden.</translation>
+    </message>
+    <message>
+        <source>Its outline needs about %1 MB of memory, and %2 MB are available.</source>
+        <translation>Ihre Gliederung braucht etwa %1 MB Arbeitsspeicher, verfügbar sind %2 MB.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be read.</source>
+        <translation>Die Datei „%1“ konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The file “%1” is too large to show as an outline when expanded.</source>
+        <translation>Die Datei „%1“ ist ausgeschrieben zu groß, um als Gliederung angezeigt zu werden.</translation>
+    </message>
+    <message>
+        <source>“%1” can’t be shown as an outline because it isn’t a valid property list.</source>
+        <translation>„%1“ kann nicht als Gliederung angezeigt werden, weil es keine gültige Property-List ist.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to show “%1” as an outline.</source>
+        <translation>Es ist nicht genug Arbeitsspeicher frei, um „%1“ als Gliederung anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>Close other windows or programs and try again.</source>
+        <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
     <name>PlistPanel</name>
     <message>
         <source>Add Files</source>
@@ -560,6 +603,68 @@ Grund: %1</translation>
     </message>
 </context>
 <context>
+    <name>corvane::LineNumberGutter</name>
+    <message>
+        <source>Line numbers</source>
+        <translation>Zeilennummern</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::OutlineFindBar</name>
+    <message>
+        <source>Match case</source>
+        <translation>Groß-/Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>Find keys and values</source>
+        <translation>Schlüssel und Werte suchen</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Treffer</translation>
+    </message>
+    <message>
+        <source>Search note</source>
+        <translation>Hinweis zur Suche</translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+F3)</source>
+        <translation>Vorheriger Treffer (Umschalt+F3)</translation>
+    </message>
+    <message>
+        <source>Next match (F3)</source>
+        <translation>Nächster Treffer (F3)</translation>
+    </message>
+    <message>
+        <source>Close the find bar (Esc)</source>
+        <translation>Suchleiste schließen (Esc)</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Suchleiste schließen</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Suche läuft …</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the start</source>
+        <translation>Suche am Anfang fortgesetzt</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the end</source>
+        <translation>Suche am Ende fortgesetzt</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
     <name>corvane::PlistConversionTableModel</name>
     <message>
         <source>Current Format: %1</source>
@@ -602,6 +707,98 @@ Grund: %1</translation>
     </message>
 </context>
 <context>
+    <name>corvane::PlistOutlineModel</name>
+    <message>
+        <source>Key</source>
+        <translation>Schlüssel</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Root</source>
+        <translation>Wurzel</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>Zeichenkette</translation>
+    </message>
+    <message>
+        <source>Integer</source>
+        <translation>Ganzzahl</translation>
+    </message>
+    <message>
+        <source>Real</source>
+        <translation>Gleitkommazahl</translation>
+    </message>
+    <message>
+        <source>Boolean</source>
+        <translation>Wahrheitswert</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Daten</translation>
+    </message>
+    <message>
+        <source>Array</source>
+        <translation>Array</translation>
+    </message>
+    <message>
+        <source>Dictionary</source>
+        <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>UID</source>
+        <translation>UID</translation>
+    </message>
+    <message>
+        <source>true</source>
+        <translation>wahr</translation>
+    </message>
+    <message>
+        <source>false</source>
+        <translation>falsch</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%Ln byte(s))</source>
+        <translation>
+            <numerusform>%1 (%Ln Byte)</numerusform>
+            <numerusform>%1 (%Ln Bytes)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln item(s)</source>
+        <translation>
+            <numerusform>%Ln Eintrag</numerusform>
+            <numerusform>%Ln Einträge</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistOutlineView</name>
+    <message>
+        <source>Copy Key Path</source>
+        <translation>Schlüsselpfad kopieren</translation>
+    </message>
+    <message>
+        <source>Property list outline</source>
+        <translation>Gliederung der Property-List</translation>
+    </message>
+    <message>
+        <source>Reading the property list…</source>
+        <translation>Die Property-List wird gelesen …</translation>
+    </message>
+</context>
+<context>
     <name>corvane::PlistPlainTextViewerWindow</name>
     <message>
         <source>Font size</source>
@@ -623,6 +820,30 @@ Grund: %1</translation>
         <source>Line (1 to %1):</source>
         <translation>Zeile (1 bis %1):</translation>
     </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>The file’s text (Ctrl+1)</source>
+        <translation>Der Text der Datei (Strg+1)</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Gliederung</translation>
+    </message>
+    <message>
+        <source>The property list’s keys, types and values (Ctrl+2)</source>
+        <translation>Schlüssel, Typen und Werte der Property-List (Strg+2)</translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation>Lange Zeilen umbrechen</translation>
+    </message>
 </context>
 <context>
     <name>corvane::PlistPlainTextViewerWindowController</name>
@@ -633,6 +854,10 @@ Grund: %1</translation>
     <message>
         <source>Failed to load document.</source>
         <translation>Das Dokument konnte nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>The outline couldn’t be shown.</source>
+        <translation>Die Gliederung konnte nicht angezeigt werden.</translation>
     </message>
 </context>
 <context>

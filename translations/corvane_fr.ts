@@ -246,6 +246,49 @@
     </message>
 </context>
 <context>
+    <name>PlistOutlineReader</name>
+    <message>
+        <source>“%1” couldn’t be opened because it isn’t a regular file.</source>
+        <translation>«&#xa0;%1&#xa0;» n’a pas pu être ouvert, car ce n’est pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <source>Only files can be shown, not folders or devices.</source>
+        <translation>Seuls les fichiers peuvent être affichés, pas les dossiers ni les périphériques.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be opened.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être ouvert.</translation>
+    </message>
+    <message>
+        <source>The file “%1” is too large to show as an outline.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» est trop volumineux pour être affiché en arborescence.</translation>
+    </message>
+    <message>
+        <source>Its outline needs about %1 MB of memory, and %2 MB are available.</source>
+        <translation>Son arborescence nécessite environ %1&#xa0;Mo de mémoire, et %2&#xa0;Mo sont disponibles.</translation>
+    </message>
+    <message>
+        <source>The file “%1” couldn’t be read.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être lu.</translation>
+    </message>
+    <message>
+        <source>The file “%1” is too large to show as an outline when expanded.</source>
+        <translation>Une fois développé, le fichier «&#xa0;%1&#xa0;» est trop volumineux pour être affiché en arborescence.</translation>
+    </message>
+    <message>
+        <source>“%1” can’t be shown as an outline because it isn’t a valid property list.</source>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être affiché en arborescence, car ce n’est pas une liste de propriétés valide.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to show “%1” as an outline.</source>
+        <translation>La mémoire est insuffisante pour afficher «&#xa0;%1&#xa0;» en arborescence.</translation>
+    </message>
+    <message>
+        <source>Close other windows or programs and try again.</source>
+        <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
+    </message>
+</context>
+<context>
     <name>PlistPanel</name>
     <message>
         <source>Add Files</source>
@@ -560,6 +603,68 @@ Raison&#xa0;: %1</translation>
     </message>
 </context>
 <context>
+    <name>corvane::LineNumberGutter</name>
+    <message>
+        <source>Line numbers</source>
+        <translation>Numéros de ligne</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::OutlineFindBar</name>
+    <message>
+        <source>Match case</source>
+        <translation>Respecter la casse</translation>
+    </message>
+    <message>
+        <source>Find keys and values</source>
+        <translation>Rechercher des clés et des valeurs</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Occurrences</translation>
+    </message>
+    <message>
+        <source>Search note</source>
+        <translation>Remarque sur la recherche</translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+F3)</source>
+        <translation>Occurrence précédente (Maj+F3)</translation>
+    </message>
+    <message>
+        <source>Next match (F3)</source>
+        <translation>Occurrence suivante (F3)</translation>
+    </message>
+    <message>
+        <source>Close the find bar (Esc)</source>
+        <translation>Fermer la barre de recherche (Échap)</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Fermer la barre de recherche</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Recherche en cours…</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the start</source>
+        <translation>Recherche reprise au début</translation>
+    </message>
+    <message>
+        <source>Wrapped around to the end</source>
+        <translation>Recherche reprise à la fin</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Aucune occurrence</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
     <name>corvane::PlistConversionTableModel</name>
     <message>
         <source>Current Format: %1</source>
@@ -602,6 +707,98 @@ Raison&#xa0;: %1</translation>
     </message>
 </context>
 <context>
+    <name>corvane::PlistOutlineModel</name>
+    <message>
+        <source>Key</source>
+        <translation>Clé</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valeur</translation>
+    </message>
+    <message>
+        <source>Root</source>
+        <translation>Racine</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>Chaîne</translation>
+    </message>
+    <message>
+        <source>Integer</source>
+        <translation>Entier</translation>
+    </message>
+    <message>
+        <source>Real</source>
+        <translation>Réel</translation>
+    </message>
+    <message>
+        <source>Boolean</source>
+        <translation>Booléen</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Données</translation>
+    </message>
+    <message>
+        <source>Array</source>
+        <translation>Tableau</translation>
+    </message>
+    <message>
+        <source>Dictionary</source>
+        <translation>Dictionnaire</translation>
+    </message>
+    <message>
+        <source>UID</source>
+        <translation>UID</translation>
+    </message>
+    <message>
+        <source>true</source>
+        <translation>vrai</translation>
+    </message>
+    <message>
+        <source>false</source>
+        <translation>faux</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%Ln byte(s))</source>
+        <translation>
+            <numerusform>%1 (%Ln octet)</numerusform>
+            <numerusform>%1 (%Ln octets)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln item(s)</source>
+        <translation>
+            <numerusform>%Ln élément</numerusform>
+            <numerusform>%Ln éléments</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PlistOutlineView</name>
+    <message>
+        <source>Copy Key Path</source>
+        <translation>Copier le chemin de clé</translation>
+    </message>
+    <message>
+        <source>Property list outline</source>
+        <translation>Arborescence de la liste de propriétés</translation>
+    </message>
+    <message>
+        <source>Reading the property list…</source>
+        <translation>Lecture de la liste de propriétés…</translation>
+    </message>
+</context>
+<context>
     <name>corvane::PlistPlainTextViewerWindow</name>
     <message>
         <source>Font size</source>
@@ -623,6 +820,30 @@ Raison&#xa0;: %1</translation>
         <source>Line (1 to %1):</source>
         <translation>Ligne (1 à %1)&#xa0;:</translation>
     </message>
+    <message>
+        <source>View</source>
+        <translation>Affichage</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Texte</translation>
+    </message>
+    <message>
+        <source>The file’s text (Ctrl+1)</source>
+        <translation>Le texte du fichier (Ctrl+1)</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Arborescence</translation>
+    </message>
+    <message>
+        <source>The property list’s keys, types and values (Ctrl+2)</source>
+        <translation>Les clés, types et valeurs de la liste de propriétés (Ctrl+2)</translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation>Renvoyer les longues lignes à la ligne</translation>
+    </message>
 </context>
 <context>
     <name>corvane::PlistPlainTextViewerWindowController</name>
@@ -633,6 +854,10 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>Failed to load document.</source>
         <translation>Le document n’a pas pu être chargé.</translation>
+    </message>
+    <message>
+        <source>The outline couldn’t be shown.</source>
+        <translation>L’arborescence n’a pas pu être affichée.</translation>
     </message>
 </context>
 <context>

@@ -1,13 +1,18 @@
 // Loads files in viewer windows in process and prints, per file, as JSON:
-//   first_screen_ms  from showWindow() to the first paint of the file's text,
+//   first_screen_ms  from showWindow() to the first paint of the file's text
+//                    (for a binary list, of its first lines of XML),
+//   whole_text_ms    from showWindow() to the whole text in the view,
 //   longest_gap_ms   the longest time between two turns of the event loop
 //                    from the start of the load (the window has appeared) to
-//                    that paint (a zero-time timer runs on every turn), what
-//                    a user feels as a frozen window,
+//                    the whole text (a zero-time timer runs on every turn),
+//                    what a user feels as a frozen window,
 //   font_change_ms   setting another font size and painting again,
 //   end_ms           Ctrl+End and painting again,
 //   peak_rss_mb      the process's VmHWM after the load (one file per run),
-//   scan_wait_ms     from the first screen to the end of the syntax
+//   find             for a few searches typed into the find bar at once: the
+//                    time to the count, the matches, and the longest gap
+//                    between event-loop turns meanwhile,
+//   scan_wait_ms     from the whole text to the end of the syntax
 //                    colouring's background state scan,
 //   scan_ms          that scan of the whole text again, timed on its own,
 //   paint_ms, paint_plain_ms  the median repaint of a screen in the middle of
@@ -17,13 +22,18 @@
 // load (to compare the first screen and the gaps without it).
 //
 //   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_load FILE [--no-syntax]    (under Xvfb)
+#include "viewer/FindBar.h"
 #include "viewer/LargeTextView.h"
+#include "viewer/TextSearch.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 #include "viewer/PlistSyntaxHighlighter.h"
 #include "viewer/SyntaxStateIndex.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSlider>
@@ -91,6 +101,13 @@ int main(int argc, char **argv) {
         longestGap = std::max(longestGap, double(now - lastTurn) / 1e6);
         lastTurn = now;
     });
+    double firstScreen = -1;
+    QObject::connect(controller.textView(), &LargeTextView::textChanged, [&] {
+        if (firstScreen >= 0)
+            return;
+        paintNow(controller.textView());
+        firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    });
     bool loaded = false;
     QObject::connect(&controller, &PlistPlainTextViewerWindowController::loadDidFinish, [&](bool ok) {
         loaded = ok;
@@ -108,8 +125,9 @@ int main(int argc, char **argv) {
     if (app.exec() != 0 || !loaded)
         return 1;
     paintNow(controller.textView());
-    const double firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    const double wholeText = double(clock.nsecsElapsed()) / 1e6;
     turns.stop();
+    const double loadGap = longestGap;
     const double peak = peakRssMegabytes();
     double scanWait = 0;
     if (withSyntax) {
@@ -128,6 +146,37 @@ int main(int argc, char **argv) {
     paintNow(controller.textView());
     const double end = double(endClock.nsecsElapsed()) / 1e6;
 
+    // Find: each query is typed at once; the count arrives when the background search ends.
+    FindBar *bar = controller.window()->findBar();
+    bar->open();
+    struct Query {
+        const char *text;
+        bool matchCase;
+    };
+    const Query queries[] = {{"string", false}, {"String", true}, {"élan", false}, {"no such text here", false}};
+    QString finds;
+    for (const Query &query : queries) {
+        bar->matchCaseCheckBox()->setChecked(query.matchCase);
+        longestGap = 0;
+        QElapsedTimer findClock;
+        findClock.start();
+        lastTurn = clock.nsecsElapsed();
+        turns.start();
+        QObject::connect(bar->search(), &TextSearch::finished, &app, [&] { app.exit(0); }, Qt::SingleShotConnection);
+        bar->searchField()->setText(QString::fromUtf8(query.text));
+        app.exec();
+        const double took = double(findClock.nsecsElapsed()) / 1e6;
+        turns.stop();
+        finds += QStringLiteral("%1{\"query\": \"%2\", \"match_case\": %3, \"ms\": %4, \"matches\": %5, "
+                                "\"longest_gap_ms\": %6}")
+                     .arg(finds.isEmpty() ? QString() : QStringLiteral(", "), QString::fromUtf8(query.text),
+                          query.matchCase ? QStringLiteral("true") : QStringLiteral("false"))
+                     .arg(took, 0, 'f', 0)
+                     .arg(qulonglong(bar->search()->matches().size()))
+                     .arg(longestGap, 0, 'f', 0);
+    }
+    bar->close();
+
     LargeTextView *view = controller.textView();
     QElapsedTimer scanClock;
     scanClock.start();
@@ -141,20 +190,20 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 21; ++i) {
         QElapsedTimer spansClock;
         spansClock.start();
-        qsizetype spans = 0;
         for (qsizetype row = view->firstVisibleRow(); row <= view->firstVisibleRow() + view->visibleRowCount(); ++row)
-            spans += highlighter->rowSpans(row, view->rowText(row)).size();
-        spanTimes.push_back(double(spansClock.nsecsElapsed()) / 1e6 + double(spans) * 0);
+            highlighter->rowSpans(row, view->rowText(row));
+        spanTimes.push_back(double(spansClock.nsecsElapsed()) / 1e6);
     }
     std::nth_element(spanTimes.begin(), spanTimes.begin() + 10, spanTimes.end());
     const double spans = spanTimes[10];
     const double paint = medianPaint(view);
     view->setSyntaxFormatter({});
     const double paintPlain = medianPaint(view);
-    std::printf("{\"file\": \"%s\", \"syntax\": %s, \"first_screen_ms\": %.0f, \"longest_gap_ms\": %.0f, "
-                "\"font_change_ms\": %.1f, \"end_ms\": %.1f, \"peak_rss_mb\": %.1f, \"scan_wait_ms\": %.0f, "
-                "\"scan_ms\": %.0f, \"paint_ms\": %.2f, \"paint_plain_ms\": %.2f, \"spans_ms\": %.2f}\n",
-                argv[1], withSyntax ? "true" : "false", firstScreen, longestGap, fontChange, end, peak, scanWait, scan,
-                paint, paintPlain, spans);
+    std::printf("{\"file\": \"%s\", \"syntax\": %s, \"first_screen_ms\": %.0f, \"whole_text_ms\": %.0f, "
+                "\"longest_gap_ms\": %.0f, \"font_change_ms\": %.1f, \"end_ms\": %.1f, \"peak_rss_mb\": %.1f, "
+                "\"find\": [%s], \"scan_wait_ms\": %.0f, \"scan_ms\": %.0f, \"paint_ms\": %.2f, "
+                "\"paint_plain_ms\": %.2f, \"spans_ms\": %.2f}\n",
+                argv[1], withSyntax ? "true" : "false", firstScreen, wholeText, loadGap, fontChange, end, peak,
+                qPrintable(finds), scanWait, scan, paint, paintPlain, spans);
     return 0;
 }

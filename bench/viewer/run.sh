@@ -9,6 +9,9 @@
 #    a screen's repaint with and without colouring. Each run is repeated with
 #    the colouring switched off (--no-syntax), and the JSON list (one 12 MB
 #    line) is loaded too.
+#    bench_viewer_outline (this build): the text's load, then the outline's
+#    read, parse and first screen, opening a large list, a search; peak
+#    memory. Also on one long list of small dictionaries (many_small_dicts.py).
 # 2. Whole program, this build's corvane and the one in OTHER_BIN_DIR
 #    (say, main's) alternately: peak memory 25 s after the window appears
 #    ("corvane --view FILE"; each run has a fresh home and no session bus).
@@ -17,7 +20,7 @@ cd "$(dirname "$0")/../.."
 other=${1:?usage: bench/viewer/run.sh OTHER_BIN_DIR [RUNS]}
 runs=${2:-3}
 build=${BUILD_DIR:-build}
-cmake --build "$build" -j2 --target corvane bench_viewer_load viewer_launch_probe >/dev/null
+cmake --build "$build" -j2 --target corvane bench_viewer_load bench_viewer_outline viewer_launch_probe >/dev/null
 data=$build/bench-data/plist-30
 if [ ! -s "$data/plain.bplist" ]; then
   python3 bench/plist/generate.py "$data" 30
@@ -35,6 +38,16 @@ for file in plain.xml plain.bplist plain.json; do
     for syntax in "" --no-syntax; do
       HOME=$(mktemp -d) "$build/bin/bench_viewer_load" "$data/$file" $syntax 2>/dev/null
     done
+  done
+done
+records=$build/bench-data/many-small-dicts.xml
+if [ ! -s "$records" ]; then
+  python3 bench/viewer/many_small_dicts.py "$records" 30
+fi
+for file in "$data/plain.xml" "$data/plain.bplist" "$records"; do
+  for i in $(seq "$runs"); do
+    HOME=$(mktemp -d) "$build/bin/bench_viewer_outline" "$file" 2>/dev/null
+    HOME=$(mktemp -d) "$build/bin/bench_viewer_outline" "$file" --opened-with-outline 2>/dev/null
   done
 done
 for file in plain.xml plain.bplist; do

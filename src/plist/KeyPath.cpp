@@ -10,9 +10,22 @@ KeyPath KeyPath::parse(std::string_view text) {
     std::string component;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '.') {
-            component += '.';
-            ++i;
+        if (c == '\\') {
+            std::size_t run = 1;
+            while (i + run < text.size() && text[i + run] == '\\') ++run;
+            if (i + run < text.size() && text[i + run] == '.') {
+                // Before a dot the backslashes pair up; an odd one out escapes the dot.
+                component.append(run / 2, '\\');
+                if (run % 2 == 1) {
+                    component += '.';
+                    i += run;
+                } else {
+                    i += run - 1;  // the dot separates
+                }
+            } else {
+                component.append(run, '\\');
+                i += run - 1;
+            }
         } else if (c == '.') {
             path.components_.push_back(std::move(component));
             component.clear();
@@ -24,19 +37,36 @@ KeyPath KeyPath::parse(std::string_view text) {
     return path;
 }
 
+KeyPath KeyPath::fromComponents(std::vector<std::string> components) {
+    KeyPath path;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) path.text_ += '.';
+        // Backslashes are written as they are, unless a dot follows them:
+        // one in the key, or the separator after the component.
+        std::size_t backslashes = 0;
+        for (const char c : components[i]) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            path.text_.append(c == '.' ? 2 * backslashes + 1 : backslashes, '\\');
+            path.text_ += c;
+            backslashes = 0;
+        }
+        const bool separatorFollows = i + 1 < components.size();
+        path.text_.append(separatorFollows ? 2 * backslashes : backslashes, '\\');
+    }
+    path.components_ = std::move(components);
+    return path;
+}
+
 namespace {
 
 // The first `count` components written back as a key path, for messages.
 std::string prefixText(const KeyPath &path, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += '.';
-        for (char c : path.components()[i]) {
-            if (c == '.') text += '\\';
-            text += c;
-        }
-    }
-    return text;
+    const auto &components = path.components();
+    return KeyPath::fromComponents({components.begin(), components.begin() + static_cast<std::ptrdiff_t>(count)})
+        .text();
 }
 
 std::string whereText(const KeyPath &path, std::size_t count) {

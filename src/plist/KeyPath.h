@@ -1,9 +1,13 @@
 // Key paths into nested property lists, and the edits made through them.
 //
 // A key path names a value by the keys and array indices that lead to it,
-// separated by ".": "items.0.name". "\." keeps a dot inside a key
-// ("com\.example\.id" is the one key "com.example.id"); any other backslash is
-// an ordinary character. A component that is all digits is an index when it
+// separated by ".": "items.0.name". Before a dot, backslashes pair up: "\\"
+// is one backslash, and a last unpaired "\" keeps the dot inside the key
+// ("com\.example\.id" is the one key "com.example.id"; "dir\\.name" is the
+// key "dir\" and then the key "name"). Any other backslash is an ordinary
+// character: "C:\temp" is the key "C:\temp", and "a\\b" keeps both
+// backslashes. So every key can be written, and a backslash needs doubling
+// only before a dot. A component that is all digits is an index when it
 // meets an array and a key when it meets a dictionary.
 #pragma once
 
@@ -21,6 +25,10 @@ class KeyPath {
 public:
     // Every text is a key path; the empty text is the one empty key.
     static KeyPath parse(std::string_view text);
+    // The path to the value that these keys and indices lead to, its text
+    // written so that parse() gives the components back. At least one
+    // component: the top level itself has no key path.
+    static KeyPath fromComponents(std::vector<std::string> components);
 
     const std::vector<std::string> &components() const { return components_; }
     // The path as the user wrote it, for messages.

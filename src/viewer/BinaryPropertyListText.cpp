@@ -22,14 +22,16 @@ PlainTextDocumentReader::Result failure(const QString &description, const QStrin
 
 bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bplist"); }
 
-PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString &displayName,
-                                          qint64 maximumTextSize) {
+PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
+                                          qint64 maximumTextSize,
+                                          const PlainTextDocumentReader::PreviewHandler &preview) {
     QByteArray xml;
     // XML runs to about three times the binary's size. Room for four, never
     // touched beyond what is written, takes no memory until used and spares
     // the copies of growing (a growing buffer briefly holds old and new).
     xml.reserve(qsizetype(std::min<qint64>(maximumTextSize, qint64(bytes.size()) * 4)));
     bool tooLarge = false;
+    bool previewed = !preview;
     const std::optional<plist::Error> error = plist::convertBinaryToText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), plist::Format::Xml, {},
         [&](std::string_view chunk) {
@@ -38,6 +40,18 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                 return false;
             }
             xml.append(chunk.data(), qsizetype(chunk.size()));
+            if (!previewed && xml.size() >= PlainTextDocumentReader::previewSize) {
+                previewed = true;
+                // A deep copy: the buffer goes on growing here.
+                const qsizetype end = xml.lastIndexOf('\n') + 1;
+                PlainTextDocumentReader::Result first;
+                first.succeeded = true;
+                first.text = QByteArray(xml.constData(), end);
+                first.lines = PlainTextDocumentReader::indexLines(first.text);
+                first.encoding = PlainTextDocumentReader::Encoding::UTF8;
+                first.isBinaryPropertyListShownAsXML = true;
+                preview(std::move(first));
+            }
             return true;
         });
     if (tooLarge) {
@@ -57,6 +71,7 @@ PlainTextDocumentReader::Result readAsXML(const QByteArray &bytes, const QString
                            .arg(displayName),
                        QString::fromStdString(error->describe()));
     }
+    bytes = QByteArray();
     PlainTextDocumentReader::Result result;
     result.succeeded = true;
     xml.squeeze();

@@ -1,6 +1,7 @@
 #include "LargeTextView.h"
 
 #include "LargeTextViewAccessible.h"
+#include "LineNumberGutter.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -13,10 +14,10 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <utility>
 
 namespace corvane {
 
@@ -30,7 +31,8 @@ constexpr qint64 largestCopyInPlace = qint64(1) << 20;
 
 } // namespace
 
-LargeTextView::LargeTextView(QWidget *parent) : QAbstractScrollArea(parent), _autoScrollTimer(new QTimer(this)) {
+LargeTextView::LargeTextView(QWidget *parent)
+    : QAbstractScrollArea(parent), _gutter(new LineNumberGutter(this)), _autoScrollTimer(new QTimer(this)) {
     LargeTextViewAccessible::installFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -41,7 +43,14 @@ LargeTextView::LargeTextView(QWidget *parent) : QAbstractScrollArea(parent), _au
     verticalScrollBar()->setSingleStep(1);
     _autoScrollTimer->setInterval(50);
     connect(_autoScrollTimer, &QTimer::timeout, this, &LargeTextView::_autoScroll);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // The user moved the bar: the row comes to the top with its first line,
+        // or, at the bottom, as far down as the text goes.
+        if (!_isScrollingToTop)
+            _topLine = _wrapsLines && value == verticalScrollBar()->maximum() ? _lastTop().line : 0;
+        viewport()->update();
+        _gutter->update();
+    });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     _updateMetrics();
 }
@@ -53,8 +62,10 @@ void LargeTextView::setText(QByteArray utf8Text, LineIndex lines) {
     _lines = std::move(lines);
     _caret = _anchor = Position{};
     _preferredX = -1;
+    _topLine = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    _updateGutter();
     _updateScrollBars();
     viewport()->update();
     // The whole text is new: a screen reader asks for what it needs rather
@@ -64,10 +75,45 @@ void LargeTextView::setText(QByteArray utf8Text, LineIndex lines) {
     emit textChanged();
 }
 
+void LargeTextView::extendText(QByteArray utf8Text, LineIndex lines) {
+    Q_ASSERT(utf8Text.startsWith(_text));
+    const int top = verticalScrollBar()->value();
+    const int topLine = _topLine;
+    const int left = horizontalScrollBar()->value();
+    _text = std::move(utf8Text);
+    _lines = std::move(lines);
+    _updateGutter();
+    _updateScrollBars();
+    _setTop({top, topLine});
+    horizontalScrollBar()->setValue(left);
+    viewport()->update();
+    QAccessibleTextUpdateEvent changed(this, 0, QString(), QString());
+    QAccessible::updateAccessibility(&changed);
+    emit textChanged();
+}
+
 QString LargeTextView::toPlainText() const { return QString::fromUtf8(_text); }
 
 void LargeTextView::setTabStopDistance(qreal distance) {
     _tabStopDistance = distance;
+    viewport()->update();
+}
+
+void LargeTextView::setWrapsLines(bool wraps) {
+    if (wraps == _wrapsLines)
+        return;
+    // The top row stays at the top; a caret that was on screen stays on screen.
+    const bool caretWasVisible = _caret.row >= firstVisibleRow() && _caret.row < firstVisibleRow() + visibleRowCount();
+    const qsizetype keep = firstVisibleRow();
+    _wrapsLines = wraps;
+    _topLine = 0;
+    _preferredX = -1;
+    setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setValue(0);
+    _updateScrollBars();
+    _setTop({keep, 0});
+    if (caretWasVisible)
+        ensureCaretVisible();
     viewport()->update();
 }
 
@@ -131,62 +177,216 @@ void LargeTextView::_updateMetrics() {
     _averageCharWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     if (_tabStopDistance <= 0)
         _tabStopDistance = metrics.horizontalAdvance(QLatin1Char(' ')) * 8;
+    _updateGutter();
     _updateScrollBars();
     viewport()->update();
 }
 
-int LargeTextView::_textLeft() const { return int(_averageCharWidth / 2) - horizontalScrollBar()->value(); }
+void LargeTextView::_updateGutter() {
+    const int width = _gutter->widthFor(_lines.lineCount(), font());
+    setViewportMargins(width, 0, 0, 0);
+    const QRect area = contentsRect();
+    _gutter->setGeometry(QRect(area.left(), area.top(), width, viewport()->height()));
+    _gutter->update();
+}
+
+int LargeTextView::_textLeft() const {
+    return int(_averageCharWidth / 2) - (_wrapsLines ? 0 : horizontalScrollBar()->value());
+}
+
+qreal LargeTextView::_wrapWidth() const { return std::max<qreal>(viewport()->width() - _averageCharWidth, _averageCharWidth * 8); }
 
 qsizetype LargeTextView::visibleRowCount() const { return std::max(1, viewport()->height() / _lineHeight); }
 qsizetype LargeTextView::firstVisibleRow() const { return verticalScrollBar()->value(); }
 
 void LargeTextView::_updateScrollBars() {
     const qsizetype rows = visibleRowCount();
-    verticalScrollBar()->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(rowCount() - rows, 0), INT_MAX)));
     verticalScrollBar()->setPageStep(int(rows));
+    if (_wrapsLines) {
+        const ScreenLine last = _lastTop();
+        _isScrollingToTop = true;
+        verticalScrollBar()->setRange(0, int(std::min<qsizetype>(last.row, INT_MAX)));
+        _isScrollingToTop = false;
+        // A narrower view may leave the top row fewer lines.
+        _topLine = std::clamp(_topLine, 0, _screenLineCount(firstVisibleRow()) - 1);
+        if (_top() > last)
+            _setTop(last);
+        horizontalScrollBar()->setRange(0, 0);
+        _gutter->update();
+        return;
+    }
+    verticalScrollBar()->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(rowCount() - rows, 0), INT_MAX)));
     const qreal textWidth = qreal(_lines.longestRowLength() + 2) * _averageCharWidth;
     horizontalScrollBar()->setRange(0, std::max(0, int(std::min<qreal>(textWidth, INT_MAX / 2)) - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
+    _gutter->update();
 }
 
 void LargeTextView::_layoutRow(QTextLayout &layout, const QString &text) const {
     layout.setText(text);
     layout.setFont(font());
     QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(_wrapsLines ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setTabStopDistance(_tabStopDistance);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
+    const qreal width = _wrapsLines ? _wrapWidth() : unlimitedLineWidth;
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(unlimitedLineWidth);
+    // Every screen line is the same height, so that rows stack exactly.
+    for (int number = 0;; ++number) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, qreal(number) * _lineHeight));
+    }
     layout.endLayout();
+}
+
+int LargeTextView::_screenLineCount(qsizetype row) const {
+    if (!_wrapsLines)
+        return 1;
+    QTextLayout layout;
+    _layoutRow(layout, rowText(row));
+    return std::max(1, layout.lineCount());
+}
+
+namespace {
+
+// The line of a laid-out row that holds a column (the last line for the row's end).
+QTextLine lineHolding(const QTextLayout &layout, int column) {
+    const QTextLine line = layout.lineForTextPosition(column);
+    return line.isValid() ? line : layout.lineAt(std::max(0, layout.lineCount() - 1));
+}
+
+} // namespace
+
+int LargeTextView::_screenLineOf(Position position) const {
+    if (!_wrapsLines)
+        return 0;
+    QTextLayout layout;
+    _layoutRow(layout, rowText(position.row));
+    return std::max(0, lineHolding(layout, position.column).lineNumber());
+}
+
+LargeTextView::ScreenLine LargeTextView::_top() const { return {firstVisibleRow(), _wrapsLines ? _topLine : 0}; }
+
+void LargeTextView::_setTop(ScreenLine top) {
+    top.row = std::clamp<qsizetype>(top.row, 0, verticalScrollBar()->maximum());
+    if (_wrapsLines)
+        top = std::min(top, _lastTop());
+    _isScrollingToTop = true;
+    _topLine = _wrapsLines ? std::max(0, top.line) : 0;
+    verticalScrollBar()->setValue(int(top.row));
+    _isScrollingToTop = false;
+    viewport()->update();
+    _gutter->update();
+}
+
+LargeTextView::ScreenLine LargeTextView::_lastTop() const {
+    const qsizetype last = rowCount() - 1;
+    if (!_wrapsLines)
+        return {std::max<qsizetype>(rowCount() - visibleRowCount(), 0), 0};
+    return _steppedScreenLine({last, _screenLineCount(last) - 1}, -(visibleRowCount() - 1));
+}
+
+LargeTextView::ScreenLine LargeTextView::_steppedScreenLine(ScreenLine from, qsizetype lines) const {
+    const qsizetype last = rowCount() - 1;
+    if (!_wrapsLines)
+        return {std::clamp<qsizetype>(from.row + lines, 0, last), 0};
+    qsizetype row = from.row;
+    qint64 line = qint64(from.line) + lines;
+    while (line < 0) {
+        if (row == 0)
+            return {0, 0};
+        --row;
+        line += _screenLineCount(row);
+    }
+    for (;;) {
+        const int count = _screenLineCount(row);
+        if (line < count)
+            return {row, int(line)};
+        if (row == last)
+            return {row, count - 1};
+        line -= count;
+        ++row;
+    }
+}
+
+void LargeTextView::_forEachVisibleRow(
+    const std::function<void(qsizetype row, const QString &text, QTextLayout &layout, int top)> &visit,
+    bool withSyntaxColours) const {
+    const int height = viewport()->height();
+    int top = -(_wrapsLines ? _topLine : 0) * _lineHeight;
+    for (qsizetype row = firstVisibleRow(); row < rowCount() && top < height; ++row) {
+        const QString text = rowText(row);
+        QTextLayout layout;
+        // Syntax colours go into the layout: drawn as ranges, each would draw the whole row again.
+        if (withSyntaxColours && _syntaxFormatter) {
+            QList<QTextLayout::FormatRange> syntax;
+            _syntaxFormatter(row, text, syntax);
+            layout.setFormats(syntax);
+        }
+        _layoutRow(layout, text);
+        visit(row, text, layout, top);
+        top += std::max(1, layout.lineCount()) * _lineHeight;
+    }
+}
+
+QList<LargeTextView::VisibleRow> LargeTextView::visibleRows() const {
+    QList<VisibleRow> rows;
+    if (!_wrapsLines) {
+        const qsizetype first = firstVisibleRow();
+        const qsizetype last = std::min<qsizetype>(rowCount() - 1, first + visibleRowCount());
+        for (qsizetype row = first; row <= last; ++row)
+            rows.append({row, int(row - first) * _lineHeight, _lineHeight});
+        return rows;
+    }
+    _forEachVisibleRow([&](qsizetype row, const QString &, QTextLayout &layout, int top) {
+        rows.append({row, top, std::max(1, layout.lineCount()) * _lineHeight});
+    });
+    return rows;
+}
+
+int LargeTextView::_rowTop(qsizetype row) const {
+    const qsizetype first = firstVisibleRow();
+    int top = -(_wrapsLines ? _topLine : 0) * _lineHeight;
+    if (row < first || !_wrapsLines)
+        return top + int(std::clamp<qsizetype>(row - first, -INT_MAX / 4 / _lineHeight, INT_MAX / 4 / _lineHeight)) * _lineHeight;
+    // Below the view the rows are not laid out: a row counts as one line there.
+    const int height = viewport()->height();
+    qsizetype at = first;
+    for (; at < row && top < height; ++at)
+        top += _screenLineCount(at) * _lineHeight;
+    return top + int(std::min<qsizetype>(row - at, INT_MAX / 4 / _lineHeight)) * _lineHeight;
 }
 
 qreal LargeTextView::_xOf(Position position) const {
     QTextLayout layout;
     _layoutRow(layout, rowText(position.row));
-    return layout.lineAt(0).cursorToX(position.column);
+    return lineHolding(layout, position.column).cursorToX(position.column);
 }
 
 QRect LargeTextView::characterRect(Position position) const {
     QTextLayout layout;
     const QString text = rowText(position.row);
     _layoutRow(layout, text);
-    const QTextLine line = layout.lineAt(0);
+    const QTextLine line = lineHolding(layout, position.column);
     const qreal x = line.cursorToX(position.column);
-    const qreal next = position.column < text.size() ? line.cursorToX(position.column + 1) : x + _averageCharWidth;
-    const int y = int(position.row - firstVisibleRow()) * _lineHeight;
+    const qreal next = position.column < line.textStart() + line.textLength() ? line.cursorToX(position.column + 1)
+                                                                              : x + _averageCharWidth;
+    const int y = _rowTop(position.row) + line.lineNumber() * _lineHeight;
     return QRect(QPoint(_textLeft() + int(x), y), QPoint(_textLeft() + int(next) - 1, y + _lineHeight - 1));
 }
 
 LargeTextView::Position LargeTextView::positionAt(const QPoint &point) const {
-    const qsizetype row = std::clamp<qsizetype>(firstVisibleRow() + (point.y() < 0 ? -1 : point.y() / _lineHeight), 0,
-                                                rowCount() - 1);
+    // Counted in screen lines from the top (negative above the view).
+    const int lines = point.y() < 0 ? -1 - (-point.y() - 1) / _lineHeight : point.y() / _lineHeight;
+    const ScreenLine at = _steppedScreenLine(_top(), lines);
     QTextLayout layout;
-    _layoutRow(layout, rowText(row));
-    return {row, layout.lineAt(0).xToCursor(point.x() - _textLeft())};
+    _layoutRow(layout, rowText(at.row));
+    const QTextLine line = layout.lineAt(std::clamp(at.line, 0, std::max(0, layout.lineCount() - 1)));
+    return {at.row, line.xToCursor(point.x() - _textLeft())};
 }
 
 void LargeTextView::paintEvent(QPaintEvent *) {
@@ -194,21 +394,12 @@ void LargeTextView::paintEvent(QPaintEvent *) {
     const QPalette &colours = palette();
     const Position selectionStart = std::min(_caret, _anchor);
     const Position selectionEnd = std::max(_caret, _anchor);
-    const qsizetype first = firstVisibleRow();
-    const qsizetype last = std::min<qsizetype>(rowCount() - 1, first + visibleRowCount());
     QTextCharFormat selected;
     selected.setBackground(colours.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
     selected.setForeground(colours.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
     painter.setPen(colours.color(QPalette::Text));
-    for (qsizetype row = first; row <= last; ++row) {
-        const QString text = rowText(row);
-        QTextLayout layout;
+    _forEachVisibleRow([&](qsizetype row, const QString &text, QTextLayout &layout, int top) {
         QList<QTextLayout::FormatRange> formats;
-        // Syntax colours go into the layout: drawn as ranges, each would draw the whole row again.
-        if (_syntaxFormatter)
-            _syntaxFormatter(row, text, formats);
-        layout.setFormats(std::exchange(formats, {}));
-        _layoutRow(layout, text);
         if (_rowFormatter)
             _rowFormatter(row, text, formats);
         const bool rowSelected = hasSelection() && row >= selectionStart.row && row <= selectionEnd.row;
@@ -218,21 +409,38 @@ void LargeTextView::paintEvent(QPaintEvent *) {
             if (to > from)
                 formats.append({from, to - from, selected});
         }
-        const QPointF at(_textLeft(), qreal(row - first) * _lineHeight);
+        const QPointF at(_textLeft(), top);
         layout.draw(&painter, at, formats);
         // A selected line break shows as a space's width of highlight after the row.
         if (rowSelected && row < selectionEnd.row) {
-            const qreal end = layout.lineAt(0).naturalTextWidth();
-            painter.fillRect(QRectF(at.x() + end, at.y(), _averageCharWidth / 2, _lineHeight), selected.background());
+            const QTextLine last = layout.lineAt(std::max(0, layout.lineCount() - 1));
+            painter.fillRect(QRectF(at.x() + last.naturalTextWidth(), at.y() + last.y(), _averageCharWidth / 2,
+                                    _lineHeight),
+                             selected.background());
         }
         if (row == _caret.row && hasFocus())
             layout.drawCursor(&painter, at, _caret.column, 1);
-    }
+    }, /*withSyntaxColours=*/true);
 }
 
 void LargeTextView::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
+    _updateGutter();
     _updateScrollBars();
+}
+
+void LargeTextView::wheelEvent(QWheelEvent *event) {
+    if (!_wrapsLines || event->angleDelta().y() == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // Scrolls by screen lines, not rows, so that a long wrapped row is not jumped over.
+    _wheelRemainder += event->angleDelta().y();
+    const int notches = _wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    _wheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        _setTop(_steppedScreenLine(_top(), -qsizetype(notches) * QApplication::wheelScrollLines()));
+    event->accept();
 }
 
 void LargeTextView::changeEvent(QEvent *event) {
@@ -263,6 +471,8 @@ void LargeTextView::setCaret(Position position, bool keepAnchor) {
         _anchor = position;
     ensureCaretVisible();
     viewport()->update();
+    if (oldCaret.row != _caret.row)
+        _gutter->update();
     if (oldCaret != _caret) {
         QAccessibleTextCursorEvent moved(this, int(std::min<qint64>(utf16Offset(_caret), INT_MAX)));
         QAccessible::updateAccessibility(&moved);
@@ -319,12 +529,22 @@ void LargeTextView::copy() {
 }
 
 void LargeTextView::ensureCaretVisible() {
-    const qsizetype first = firstVisibleRow();
     const qsizetype rows = visibleRowCount();
+    if (_wrapsLines) {
+        const ScreenLine caretLine{_caret.row, _screenLineOf(_caret)};
+        const ScreenLine top = _top();
+        if (caretLine < top) {
+            _setTop(caretLine);
+        } else if (_steppedScreenLine(top, rows - 1) < caretLine) {
+            _setTop(_steppedScreenLine(caretLine, -(rows - 1)));
+        }
+        return;
+    }
+    const qsizetype first = firstVisibleRow();
     if (_caret.row < first)
-        verticalScrollBar()->setValue(int(_caret.row));
+        _setTop({_caret.row, 0});
     else if (_caret.row >= first + rows)
-        verticalScrollBar()->setValue(int(_caret.row - rows + 1));
+        _setTop({_caret.row - rows + 1, 0});
     const int x = int(_xOf(_caret));
     const int left = horizontalScrollBar()->value();
     const int width = viewport()->width();
@@ -345,7 +565,7 @@ void LargeTextView::goToLine(qsizetype line) {
     setCaret({row, 0});
 }
 
-void LargeTextView::scrollToRow(qsizetype row) { verticalScrollBar()->setValue(int(std::max<qsizetype>(row, 0))); }
+void LargeTextView::scrollToRow(qsizetype row) { _setTop({std::max<qsizetype>(row, 0), 0}); }
 
 LargeTextView::Position LargeTextView::_movedHorizontally(Position from, bool forward, bool byWord) const {
     const QString text = rowText(from.row);
@@ -360,11 +580,16 @@ LargeTextView::Position LargeTextView::_movedHorizontally(Position from, bool fo
                               : layout.previousCursorPosition(from.column, mode)};
 }
 
-LargeTextView::Position LargeTextView::_movedVertically(Position from, qsizetype rows) const {
-    const qsizetype row = std::clamp<qsizetype>(from.row + rows, 0, rowCount() - 1);
+LargeTextView::Position LargeTextView::_movedVertically(Position from, qsizetype lines) const {
+    const ScreenLine to = _steppedScreenLine({from.row, _screenLineOf(from)}, lines);
     QTextLayout layout;
-    _layoutRow(layout, rowText(row));
-    return {row, layout.lineAt(0).xToCursor(_preferredX)};
+    _layoutRow(layout, rowText(to.row));
+    const QTextLine line = layout.lineAt(std::clamp(to.line, 0, std::max(0, layout.lineCount() - 1)));
+    int column = line.xToCursor(_preferredX);
+    // On a wrapped line the end is the next line's start; stay on this line.
+    if (to.line + 1 < layout.lineCount() && column >= line.textStart() + line.textLength() && column > line.textStart())
+        column = layout.previousCursorPosition(column);
+    return {to.row, column};
 }
 
 void LargeTextView::keyPressEvent(QKeyEvent *event) {
@@ -412,11 +637,11 @@ void LargeTextView::keyPressEvent(QKeyEvent *event) {
         case QKeySequence::MoveToNextLine: to = _movedVertically(_caret, 1); break;
         case QKeySequence::MoveToPreviousLine: to = _movedVertically(_caret, -1); break;
         case QKeySequence::MoveToNextPage:
-            verticalScrollBar()->setValue(int(firstVisibleRow() + page));
+            _setTop(_steppedScreenLine(_top(), page));
             to = _movedVertically(_caret, page);
             break;
         case QKeySequence::MoveToPreviousPage:
-            verticalScrollBar()->setValue(int(firstVisibleRow() - page));
+            _setTop(_steppedScreenLine(_top(), -page));
             to = _movedVertically(_caret, -page);
             break;
         case QKeySequence::MoveToStartOfLine: to = {_caret.row, 0}; break;
@@ -465,9 +690,9 @@ void LargeTextView::_autoScroll() {
     }
     const QRect area = viewport()->rect();
     if (_lastMousePoint.y() < area.top())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+        _setTop(_steppedScreenLine(_top(), -1));
     else if (_lastMousePoint.y() > area.bottom())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+        _setTop(_steppedScreenLine(_top(), 1));
     const QPoint inside(_lastMousePoint.x(), std::clamp(_lastMousePoint.y(), area.top(), area.bottom()));
     setCaret(positionAt(inside), true);
 }

@@ -56,6 +56,24 @@ bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> pr
     return true;
 }
 
+// The first whole lines of a large file that are plain UTF-8 (after a UTF-8
+// mark), for showing while the whole file is checked and indexed.
+void previewText(const QByteArray &bytes, const PreviewHandler &preview) {
+    if (!preview || bytes.size() < 2 * previewSize || startsWith(bytes, {0xFF, 0xFE}) || startsWith(bytes, {0xFE, 0xFF}))
+        return;
+    const qsizetype markSize = startsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+    const QByteArrayView head = QByteArrayView(bytes).sliced(markSize, previewSize);
+    const QByteArrayView lines = head.first(head.lastIndexOf('\n') + 1);
+    if (lines.isEmpty() || lines.contains('\0') || !lines.isValidUtf8())
+        return;
+    Result first;
+    first.succeeded = true;
+    first.text = lines.toByteArray();
+    first.lines = indexLines(first.text);
+    first.encoding = Encoding::UTF8;
+    preview(std::move(first));
+}
+
 } // namespace
 
 LineIndex indexLines(const QByteArray &text) {
@@ -99,7 +117,7 @@ Result decode(QByteArray bytes, const QString &displayName) {
 
 // Out of memory (the read buffer, the decoded text), the file fails with a
 // message and the application goes on.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
+Result readFileAtPath(const QString &path, qint64 memoryAvailable, const PreviewHandler &preview) try {
     const QFileInfo info(path);
     const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
     // A FIFO or device would block the load or never end: the kind is checked
@@ -139,8 +157,9 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
         // The XML may grow to what is left once the binary list is held.
         const qint64 textLimit = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) / memoryPerFileByte
                                                       : std::numeric_limits<qsizetype>::max() - 1;
-        return BinaryPropertyListText::readAsXML(bytes, displayName, textLimit);
+        return BinaryPropertyListText::readAsXML(std::move(bytes), displayName, textLimit, preview);
     }
+    previewText(bytes, preview);
     return decode(std::move(bytes), displayName);
 } catch (const std::bad_alloc &) {
     const QString name = QFileInfo(path).fileName();

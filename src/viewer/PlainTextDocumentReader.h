@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace corvane {
 
 // Reads a file for the plain-text viewer. The viewer shows a file's own
@@ -43,10 +45,19 @@ struct Result {
     QString errorReason;
 };
 
+// Receives the first whole lines of a large text (at least previewSize bytes
+// of them, or of a binary list's XML as it is made), so that the first screen
+// can show before the rest is checked, indexed or made. Called at most once,
+// on the reading thread. The finished text usually begins with the preview;
+// it does not where the rest of a file shows it was not UTF-8 after all.
+using PreviewHandler = std::function<void(Result preview)>;
+inline constexpr qsizetype previewSize = 256 * 1024;
+
 // Reads and decodes the file at a local path. Safe to call on any thread. A
 // file whose text would need more than the memory available (in bytes; -1
 // when unknown) is refused as too large, before it is read.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMemory::availableBytes().value_or(-1));
+Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMemory::availableBytes().value_or(-1),
+                      const PreviewHandler &preview = {});
 
 // Decodes bytes by the rule above; the name only goes into error messages.
 Result decode(QByteArray bytes, const QString &displayName);

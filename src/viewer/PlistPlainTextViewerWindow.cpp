@@ -2,8 +2,13 @@
 
 #include "FindBar.h"
 #include "LargeTextView.h"
+#include "OutlineFindBar.h"
+#include "PlistOutlineView.h"
 #include "PlistSyntaxHighlighter.h"
+#include "ViewerSettings.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -14,6 +19,8 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,7 +31,9 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
       _textView(new LargeTextView(this)), _findBar(new FindBar(_textView, this)),
       _syntaxHighlighter(new PlistSyntaxHighlighter(_textView)),
       _activityIndicator(new QProgressBar(this)),
-      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _binaryPropertyListNotice(new QLabel(this)) {
+      _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _wrapLinesCheckBox(new QCheckBox(this)),
+      _binaryPropertyListNotice(new QLabel(this)), _viewTabs(new QTabBar(this)), _views(new QStackedWidget(this)),
+      _textPage(new QWidget(this)), _outlineView(new PlistOutlineView(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
@@ -47,9 +56,21 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     _fontSizeSlider->setToolTip(tr("Font size"));
     _fontSizeSlider->setAccessibleName(tr("Font size"));
 
+    _wrapLinesCheckBox->setObjectName(QStringLiteral("wrapLinesCheckBox"));
+    _wrapLinesCheckBox->setText(tr("Wrap long lines"));
+    _wrapLinesCheckBox->setAccessibleName(tr("Wrap long lines"));
+    _wrapLinesCheckBox->setChecked(ViewerSettings::wrapsLongLines());
+    _textView->setWrapsLines(_wrapLinesCheckBox->isChecked());
+    connect(_wrapLinesCheckBox, &QCheckBox::toggled, this, [this](bool wraps) {
+        _textView->setWrapsLines(wraps);
+        ViewerSettings::setWrapsLongLines(wraps);
+    });
+
     auto *bottomBar = new QHBoxLayout;
     bottomBar->addWidget(_activityIndicator);
     bottomBar->addStretch(1);
+    bottomBar->addWidget(_wrapLinesCheckBox);
+    bottomBar->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('M')));
     auto *smallA = new QLabel(QStringLiteral("A"), this);
     QFont smallFont = smallA->font();
     smallFont.setPointSizeF(smallFont.pointSizeF() * 0.8);
@@ -68,34 +89,122 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     _binaryPropertyListNotice->setContentsMargins(8, 4, 8, 4);
     _binaryPropertyListNotice->setVisible(false);
 
+    // The text and its find bar are one page; the outline, with its own find bar, the other.
+    auto *textPageLayout = new QVBoxLayout(_textPage);
+    textPageLayout->setContentsMargins(0, 0, 0, 0);
+    textPageLayout->setSpacing(0);
+    textPageLayout->addWidget(_findBar);
+    textPageLayout->addWidget(_textView, 1);
+    _textPage->setFocusProxy(_textView);
+    _views->setObjectName(QStringLiteral("views"));
+    _views->addWidget(_textPage);
+    _views->addWidget(_outlineView);
+
+    // In the order of ViewerView.
+    _viewTabs->setObjectName(QStringLiteral("viewTabs"));
+    _viewTabs->setAccessibleName(tr("View"));
+    _viewTabs->setDocumentMode(true);
+    _viewTabs->setExpanding(false);
+    _viewTabs->addTab(tr("Text"));
+    _viewTabs->setTabToolTip(0, tr("The file’s text (Ctrl+1)"));
+    _viewTabs->addTab(tr("Outline"));
+    _viewTabs->setTabToolTip(1, tr("The property list’s keys, types and values (Ctrl+2)"));
+    _viewTabs->setCurrentIndex(int(ViewerSettings::shownView()));
+    _views->setCurrentIndex(_viewTabs->currentIndex());
+    // Wrapping is the text's; the outline's rows are one line each.
+    _wrapLinesCheckBox->setVisible(currentView() == ViewerView::Text);
+    connect(_viewTabs, &QTabBar::currentChanged, this, &PlistPlainTextViewerWindow::_viewTabChanged);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(_binaryPropertyListNotice);
-    layout->addWidget(_findBar);
-    layout->addWidget(_textView, 1);
+    auto *tabsMargins = new QHBoxLayout;
+    tabsMargins->setContentsMargins(8, 0, 8, 0);
+    tabsMargins->addWidget(_viewTabs);
+    tabsMargins->addStretch(1);
+    layout->addLayout(tabsMargins);
+    layout->addWidget(_views, 1);
     auto *bottomBarMargins = new QHBoxLayout;
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
 
+    // Find, next and previous act on the view shown.
     auto *findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(findShortcut, &QShortcut::activated, _findBar, &FindBar::open);
-    auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(findNextShortcut, &QShortcut::activated, this, [this] {
-        if (_findBar->isHidden())
-            _findBar->open();
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        if (currentView() == ViewerView::Outline)
+            _outlineView->findBar()->open();
         else
+            _findBar->open();
+    });
+    const auto step = [this](bool forward) {
+        if (currentView() == ViewerView::Outline) {
+            OutlineFindBar *bar = _outlineView->findBar();
+            if (bar->isHidden())
+                bar->open();
+            else if (forward)
+                bar->findNext();
+            else
+                bar->findPrevious();
+        } else if (_findBar->isHidden()) {
+            _findBar->open();
+        } else if (forward) {
             _findBar->findNext();
-    });
-    auto *findPreviousShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(findPreviousShortcut, &QShortcut::activated, this, [this] {
-        if (_findBar->isHidden())
-            _findBar->open();
-        else
+        } else {
             _findBar->findPrevious();
-    });
+        }
+    };
+    auto *findNextShortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNextShortcut, &QShortcut::activated, this, [step] { step(true); });
+    auto *findPreviousShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findPreviousShortcut, &QShortcut::activated, this, [step] { step(false); });
     auto *goToLineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    connect(goToLineShortcut, &QShortcut::activated, this, &PlistPlainTextViewerWindow::goToLineAction);
+    connect(goToLineShortcut, &QShortcut::activated, this, [this] {
+        if (currentView() == ViewerView::Text)
+            goToLineAction();
+    });
+    auto *showTextShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    connect(showTextShortcut, &QShortcut::activated, this, [this] {
+        showView(ViewerView::Text);
+        _textView->setFocus(Qt::ShortcutFocusReason);
+    });
+    auto *showOutlineShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_2), this);
+    connect(showOutlineShortcut, &QShortcut::activated, this, [this] {
+        showView(ViewerView::Outline);
+        _outlineView->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+ViewerView PlistPlainTextViewerWindow::currentView() const {
+    return _viewTabs->currentIndex() == int(ViewerView::Outline) ? ViewerView::Outline : ViewerView::Text;
+}
+
+void PlistPlainTextViewerWindow::showView(ViewerView view) { _viewTabs->setCurrentIndex(int(view)); }
+
+void PlistPlainTextViewerWindow::_viewTabChanged(int index) {
+    // Focus left in the page going away follows to the page coming.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInViews = focused && _views->isAncestorOf(focused);
+    _views->setCurrentIndex(index);
+    _wrapLinesCheckBox->setVisible(currentView() == ViewerView::Text);
+    if (focusInViews)
+        _views->currentWidget()->setFocus(Qt::OtherFocusReason);
+    const ViewerView view = currentView();
+    ViewerSettings::setShownView(view);
+    emit viewChanged(view);
+}
+
+QWidget *PlistPlainTextViewerWindow::_openFindBar() const {
+    QWidget *bar = currentView() == ViewerView::Outline ? static_cast<QWidget *>(_outlineView->findBar())
+                                                          : static_cast<QWidget *>(_findBar);
+    return bar->isHidden() ? nullptr : bar;
+}
+
+void PlistPlainTextViewerWindow::_closeFindBar() {
+    if (currentView() == ViewerView::Outline)
+        _outlineView->findBar()->close();
+    else
+        _findBar->close();
 }
 
 void PlistPlainTextViewerWindow::goToLineAction() {
@@ -119,13 +228,13 @@ bool PlistPlainTextViewerWindow::event(QEvent *event) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             if (event->type() == QEvent::ShortcutOverride) {
-                if (_findBar->isHidden())
+                if (!_openFindBar())
                     return QWidget::event(event);
                 event->accept();
-            } else if (_findBar->isHidden()) {
+            } else if (!_openFindBar()) {
                 close();
             } else {
-                _findBar->close();
+                _closeFindBar();
             }
             return true;
         }

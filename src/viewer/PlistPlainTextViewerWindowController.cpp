@@ -2,10 +2,12 @@
 
 #include "LargeTextView.h"
 #include "engine/AvailableMemory.h"
+#include "PlistOutlineView.h"
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTreeView>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace corvane {
@@ -48,6 +51,7 @@ PlistPlainTextViewerWindow *PlistPlainTextViewerWindowController::window() {
 LargeTextView *PlistPlainTextViewerWindowController::textView() { return window()->textView(); }
 QProgressBar *PlistPlainTextViewerWindowController::activityIndicator() { return window()->activityIndicator(); }
 QSlider *PlistPlainTextViewerWindowController::fontSizeSlider() { return window()->fontSizeSlider(); }
+PlistOutlineView *PlistPlainTextViewerWindowController::outlineView() { return window()->outlineView(); }
 
 void PlistPlainTextViewerWindowController::windowDidLoad() {
     _window->setWindowTitle(_windowTitle);
@@ -57,6 +61,10 @@ void PlistPlainTextViewerWindowController::windowDidLoad() {
             &PlistPlainTextViewerWindowController::windowWillClose);
     connect(_window.get(), &PlistPlainTextViewerWindow::didAppear, this,
             &PlistPlainTextViewerWindowController::_doLoadText);
+    connect(_window.get(), &PlistPlainTextViewerWindow::viewChanged, this, [this](ViewerView view) {
+        if (view == ViewerView::Outline && _loadStarted)
+            _doLoadOutline();
+    });
     fontSizeSliderAction(_window->fontSizeSlider());
 }
 
@@ -81,13 +89,23 @@ void PlistPlainTextViewerWindowController::fontSizeSliderAction(QSlider *sender)
     text->setFont(font);
     // Property lists are indented with tabs; four columns keep deep nesting on screen.
     text->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
+    // The outline keeps the interface's font, as large as the slider makes the text.
+    QTreeView *tree = window()->outlineView()->tree();
+    QFont outlineFont = QApplication::font(tree);
+    if (outlineFont.pointSizeF() > 0) {
+        outlineFont.setPointSizeF(outlineFont.pointSizeF() * sender->value() / PlistPlainTextViewerWindow::initialFontSize);
+        tree->setFont(outlineFont);
+    }
 }
 
 void PlistPlainTextViewerWindowController::_doLoadText() {
     if (_loadStarted || _windowClosed)
         return;
     _loadStarted = true;
-    activityIndicator()->setVisible(true);
+    _textLoading = true;
+    _updateActivityIndicator();
+    if (window()->currentView() == ViewerView::Outline)
+        _doLoadOutline();
 
     if (!_plistURL.isLocalFile()) {
         _finishLoad(PlainTextDocumentReader::Result{});
@@ -103,18 +121,47 @@ void PlistPlainTextViewerWindowController::_doLoadText() {
         // Taken, not copied: the line index is held once.
         _finishLoad(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(
-        [path, memoryAvailable] { return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable); }));
+    // The first lines of a text that takes a while to make are shown at once;
+    // they reach this thread through the application object, which outlives
+    // every load, and are dropped if the controller has gone meanwhile.
+    const QPointer<PlistPlainTextViewerWindowController> controller(this);
+    auto preview = [controller](PlainTextDocumentReader::Result first) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [controller, first = std::move(first)]() mutable {
+                if (controller)
+                    controller->_showPreview(std::move(first));
+            },
+            Qt::QueuedConnection);
+    };
+    watcher->setFuture(QtConcurrent::run([path, memoryAvailable, preview] {
+        return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable, preview);
+    }));
+}
+
+void PlistPlainTextViewerWindowController::_showPreview(PlainTextDocumentReader::Result preview) {
+    if (_windowClosed || _loadFinished)
+        return;
+    _previewShown = true;
+    // The activity indicator runs on until the whole text is there.
+    window()->binaryPropertyListNotice()->setVisible(preview.isBinaryPropertyListShownAsXML);
+    textView()->setText(std::move(preview.text), std::move(preview.lines));
 }
 
 void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::Result result) {
+    _loadFinished = true;
     // The user closed the window while the file was loading: nobody is waiting for it.
     if (_windowClosed)
         return;
+    _textLoading = false;
+    _updateActivityIndicator();
     if (result.succeeded) {
-        activityIndicator()->setVisible(false);
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
-        textView()->setText(std::move(result.text), std::move(result.lines));
+        // A file that turned out not to be UTF-8 past its start is shown afresh.
+        if (_previewShown && result.text.startsWith(textView()->utf8Text()))
+            textView()->extendText(std::move(result.text), std::move(result.lines));
+        else
+            textView()->setText(std::move(result.text), std::move(result.lines));
         emit loadDidFinish(true);
         return;
     }
@@ -124,6 +171,48 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
         _showErrorAlertWithMessage(tr("Failed to Load"), tr("Failed to load document."));
     window()->close();
     emit loadDidFinish(false);
+}
+
+void PlistPlainTextViewerWindowController::_doLoadOutline() {
+    if (_outlineLoadStarted || _windowClosed)
+        return;
+    _outlineLoadStarted = true;
+    _outlineLoading = true;
+    _updateActivityIndicator();
+    outlineView()->showReading();
+    if (!_plistURL.isLocalFile()) {
+        _finishOutlineLoad(PlistOutlineReader::Result{});
+        return;
+    }
+    const QString path = _plistURL.toLocalFile();
+    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(AvailableMemory::availableBytes().value_or(-1));
+    auto *watcher = new QFutureWatcher<PlistOutlineReader::Result>(this);
+    _outlineWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        _finishOutlineLoad(watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [path, memoryAvailable] { return PlistOutlineReader::readFileAtPath(path, memoryAvailable); }));
+}
+
+void PlistPlainTextViewerWindowController::_finishOutlineLoad(PlistOutlineReader::Result result) {
+    if (_windowClosed)
+        return;
+    _outlineLoading = false;
+    _updateActivityIndicator();
+    const bool succeeded = result.root != nullptr;
+    if (succeeded)
+        outlineView()->setRoot(std::move(result.root));
+    else if (!result.errorDescription.isEmpty())
+        outlineView()->showError(result.errorDescription, result.errorReason);
+    else
+        outlineView()->showError(tr("The outline couldn’t be shown."), {});
+    emit outlineLoadDidFinish(succeeded);
+}
+
+void PlistPlainTextViewerWindowController::_updateActivityIndicator() {
+    activityIndicator()->setVisible(_textLoading || _outlineLoading);
 }
 
 namespace {
@@ -159,6 +248,8 @@ void PlistPlainTextViewerWindowController::windowWillClose() {
     _windowClosed = true;
     if (_loadWatcher)
         _loadWatcher->disconnect(this);
+    if (_outlineWatcher)
+        _outlineWatcher->disconnect(this);
     if (_delegate)
         _delegate->plistPlainTextViewerWindowControllerDidFinish(this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlainTextDocumentReader.h"
+#include "PlistOutlineReader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@ template <typename T> class QFutureWatcher;
 namespace corvane {
 
 class LargeTextView;
+class PlistOutlineView;
 class PlistPlainTextViewerWindow;
 class PlistPlainTextViewerWindowControllerDelegate;
 
@@ -24,6 +26,9 @@ class PlistPlainTextViewerWindowControllerDelegate;
 // appeared, loads the file in the background. The text is loaded once and
 // never reloaded. When the load fails the error is shown and the window
 // closes; every close is reported to the delegate, which owns the controller.
+// The outline is read in the background too, once, when it is first shown
+// (at the load when the window opens with it); a file that is no property
+// list shows why in the outline, while its text stays.
 class PlistPlainTextViewerWindowController : public QObject {
     Q_OBJECT
 public:
@@ -44,11 +49,13 @@ public:
     LargeTextView *textView();
     QProgressBar *activityIndicator();
     QSlider *fontSizeSlider();
+    PlistOutlineView *outlineView();
 
     // Shows the window and brings it to the front; the first call also starts the load.
     void showWindow();
 
-    // Applies the slider's value as the point size of the text view's font.
+    // Applies the slider's value as the point size of the text view's font,
+    // and scales the outline's font in proportion.
     void fontSizeSliderAction(QSlider *sender);
 
     // The memory the load may take, in bytes; by default what the system has
@@ -58,11 +65,17 @@ public:
 signals:
     // The load has ended: the text is shown, or the failure has been reported.
     void loadDidFinish(bool succeeded);
+    // The outline has been read: its tree is shown, or why it can't be.
+    void outlineLoadDidFinish(bool succeeded);
 
 private:
     void windowDidLoad();
     void _doLoadText();
+    void _showPreview(PlainTextDocumentReader::Result preview);
     void _finishLoad(PlainTextDocumentReader::Result result);
+    void _doLoadOutline();
+    void _finishOutlineLoad(PlistOutlineReader::Result result);
+    void _updateActivityIndicator();
     void _showErrorAlertWithMessage(const QString &message, const QString &informativeText);
     void _presentError(const QString &description, const QString &reason);
     void windowWillClose();
@@ -73,9 +86,15 @@ private:
     const QString _windowTitle;
     std::unique_ptr<PlistPlainTextViewerWindow> _window;
     bool _loadStarted = false;
+    bool _loadFinished = false;
+    bool _previewShown = false;
+    bool _textLoading = false;
+    bool _outlineLoadStarted = false;
+    bool _outlineLoading = false;
     bool _windowClosed = false;
     std::optional<qint64> _memoryAvailableForLoading;
     QPointer<QFutureWatcher<PlainTextDocumentReader::Result>> _loadWatcher;
+    QPointer<QFutureWatcher<PlistOutlineReader::Result>> _outlineWatcher;
 };
 
 } // namespace corvane

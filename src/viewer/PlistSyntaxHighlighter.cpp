@@ -143,7 +143,8 @@ void PlistSyntaxHighlighter::formatRow(qsizetype row, const QString &text,
     // thousands of tokens, and each range splits the row's layout: only the
     // ranges that can be on screen are given.
     std::pair<int, int> columns{0, INT_MAX};
-    if (text.size() > longRowLength)
+    // A wrapped row shows all of itself, across lines.
+    if (text.size() > longRowLength && !_view->wrapsLines())
         columns = _columnsOnScreen(text);
     for (const PlistSyntax::Span &span : rowSpans(row, text))
         if (span.start + span.length > columns.first && span.start < columns.second)

@@ -6,8 +6,11 @@
 #include "mainwindow/CorvaneMainWindow.h"
 #include "mainwindow/PlistConversionTableView.h"
 #include "viewer/FindBar.h"
+#include "viewer/OutlineFindBar.h"
+#include "viewer/PlistOutlineView.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
+#include "viewer/ViewerSettings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -106,6 +109,7 @@ private slots:
         QTest::newRow("main window, a format being chosen") << "main format";
         QTest::newRow("preferences") << "preferences";
         QTest::newRow("viewer") << "viewer";
+        QTest::newRow("viewer, outline") << "viewer outline";
     }
 
     void everyControlHasAName() {
@@ -122,9 +126,17 @@ private slots:
         } else if (window == QLatin1String("preferences")) {
             _delegate->showPreferencesWindow();
             walked = _delegate->preferencesWindowController();
-        } else if (window == QLatin1String("viewer")) {
+        } else if (window.startsWith(QLatin1String("viewer"))) {
+            const bool outline = window == QLatin1String("viewer outline");
+            ViewerSettings::setShownView(outline ? ViewerView::Outline : ViewerView::Text);
             _delegate->showPlistPlainTextViewerForURL(makePlistFile(_files, QStringLiteral("Viewed.plist")));
-            walked = _delegate->plainTextViewerWindowControllers().constFirst()->window();
+            PlistPlainTextViewerWindowController *viewer = _delegate->plainTextViewerWindowControllers().constFirst();
+            walked = viewer->window();
+            if (outline) {
+                QTRY_VERIFY(viewer->outlineView()->isShowingTree());
+                viewer->outlineView()->findBar()->open();
+            }
+            ViewerSettings::setShownView(ViewerView::Text);
         }
         walked->show();
         QVERIFY(QTest::qWaitForWindowExposed(walked));
@@ -136,7 +148,7 @@ private slots:
         if (QApplication::activePopupWidget())
             QApplication::activePopupWidget()->close();
         content->tableView()->setFocus();
-        if (window == QLatin1String("viewer"))
+        if (window.startsWith(QLatin1String("viewer")))
             _delegate->plainTextViewerWindowControllers().constFirst()->window()->close();
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
     }

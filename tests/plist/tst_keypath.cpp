@@ -42,6 +42,39 @@ private slots:
         QTest::newRow("empty text is the empty key") << "" << QStringList{""};
         QTest::newRow("empty components") << "a..b." << QStringList{"a", "", "b", ""};
         QTest::newRow("non-ASCII") << QString::fromUtf8("clé.ключ") << QStringList{QString::fromUtf8("clé"), QString::fromUtf8("ключ")};
+        // Before a dot, backslashes pair up; elsewhere they stay as written.
+        QTest::newRow("doubled backslash before a separator") << R"(a\\.b)" << QStringList{R"(a\)", "b"};
+        QTest::newRow("doubled backslash, then an escaped dot") << R"(a\\\.b)" << QStringList{R"(a\.b)"};
+        QTest::newRow("two doubled backslashes before a separator") << R"(a\\\\.b)" << QStringList{R"(a\\)", "b"};
+        QTest::newRow("a key that is one backslash") << R"(\\.x)" << QStringList{R"(\)", "x"};
+        QTest::newRow("two backslashes not before a dot stay two") << R"(a\\b.c\\)" << QStringList{R"(a\\b)", R"(c\\)"};
+        QTest::newRow("backslash before other escapes stays") << R"(\n\t)" << QStringList{R"(\n\t)"};
+    }
+
+    // The text written for a list of components, and parse() giving them back.
+    void writesComponentsBack_data() {
+        QTest::addColumn<QStringList>("components");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain keys and an index") << QStringList{"items", "0", "name"} << "items.0.name";
+        QTest::newRow("dots in a key") << QStringList{"com.example.id", "x"} << R"(com\.example\.id.x)";
+        QTest::newRow("backslash inside a key stays single") << QStringList{R"(C:\temp)", "y"} << R"(C:\temp.y)";
+        QTest::newRow("key ending in a backslash, another key after") << QStringList{R"(dir\)", "name"} << R"(dir\\.name)";
+        QTest::newRow("last key ending in a backslash") << QStringList{"a", R"(dir\)"} << R"(a.dir\)";
+        QTest::newRow("backslash before a dot in a key") << QStringList{R"(a\.b)"} << R"(a\\\.b)";
+        QTest::newRow("only backslashes and dots") << QStringList{R"(\\.\)", R"(\)", "."} << R"(\\\\\.\\.\\.\.)";
+        QTest::newRow("empty keys") << QStringList{"", "", ""} << "..";
+        QTest::newRow("empty key alone") << QStringList{""} << "";
+        QTest::newRow("non-ASCII") << QStringList{QString::fromUtf8("clé.ключ")} << QString::fromUtf8(R"(clé\.ключ)");
+    }
+    void writesComponentsBack() {
+        QFETCH(QStringList, components);
+        QFETCH(QString, text);
+        std::vector<std::string> list;
+        for (const QString &component : components) list.push_back(component.toStdString());
+        const KeyPath path = KeyPath::fromComponents(list);
+        QCOMPARE(QString::fromStdString(path.text()), text);
+        QCOMPARE(componentsOf(path), components);
+        QCOMPARE(componentsOf(KeyPath::parse(path.text())), components);
     }
     void parses() {
         QFETCH(QString, text);

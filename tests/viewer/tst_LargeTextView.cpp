@@ -1,4 +1,5 @@
 #include "LargeTextView.h"
+#include "LineNumberGutter.h"
 #include "PlainTextDocumentReader.h"
 
 #include <QAccessible>
@@ -7,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace corvane;
 using Position = LargeTextView::Position;
@@ -141,6 +143,127 @@ private slots:
         QCOMPARE(view.caret().row, 1);
         view.goToLine(1000);
         QCOMPARE(view.caret().row, view.rowCount() - 1);
+    }
+
+    // Lines are numbered once, on their first row; a click on a number selects its line.
+    void theGutterNumbersLinesAndSelectsThem() {
+        const QByteArray text = "one\n" + QByteArray(20000, 'x') + "\nthree\n";
+        LargeTextView view;
+        show(view, text);
+        auto *gutter = view.findChild<LineNumberGutter *>();
+        QVERIFY(gutter);
+        QVERIFY(gutter->width() > 0);
+        QCOMPARE(view.viewport()->geometry().left(), gutter->geometry().right() + 1);
+        const QList<LineNumberGutter::Label> labels = gutter->labels();
+        QList<qsizetype> numbers;
+        QList<int> tops;
+        for (const LineNumberGutter::Label &label : labels) {
+            numbers.append(label.lineNumber);
+            tops.append(label.top);
+        }
+        // Row 1 to 3 hold the long line; the last row is the empty line after the final break.
+        QCOMPARE(view.rowCount(), 6);
+        QCOMPARE(numbers, (QList<qsizetype>{1, 2, 3, 4}));
+        QCOMPARE(tops[2], 4 * view.lineHeight());
+        QVERIFY(labels[0].holdsCaret);
+        QVERIFY(!labels[1].holdsCaret);
+
+        const QPoint onContinuation(gutter->width() / 2, 2 * view.lineHeight() + view.lineHeight() / 2);
+        QTest::mouseClick(gutter, Qt::LeftButton, {}, onContinuation);
+        QCOMPARE(view.selectedText(), QString::fromLatin1(QByteArray(20000, 'x') + "\n"));
+        QTest::mouseClick(gutter, Qt::LeftButton, {}, QPoint(gutter->width() / 2, 4 * view.lineHeight() + 1));
+        QCOMPARE(view.selectedText(), QStringLiteral("three\n"));
+        QVERIFY(gutter->labels()[2].holdsCaret == false); // the caret is after the break, on line 4
+        QVERIFY(gutter->labels()[3].holdsCaret);
+    }
+
+    // A wrapped row takes several screen lines; the keys, the mouse, the wheel
+    // and the caret's visibility all count screen lines, while positions stay
+    // rows and columns of the text.
+    void wrappedRowsScrollAndMoveByScreenLines() {
+        QByteArray longLine;
+        for (int i = 0; i < 400; ++i)
+            longLine += "word" + QByteArray::number(i % 10) + ' ';
+        const QByteArray text = "short\n" + longLine + "\nend\n";
+        LargeTextView view;
+        show(view, text);
+        QVERIFY(view.horizontalScrollBar()->maximum() > 0);
+        view.setWrapsLines(true);
+        QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        const QList<LargeTextView::VisibleRow> rows = view.visibleRows();
+        QCOMPARE(rows[0].height, view.lineHeight());
+        QCOMPARE(rows[1].top, view.lineHeight());
+        // 2,400 characters need many screen lines at this width: more than the view holds.
+        QVERIFY(rows[1].height > view.viewport()->height());
+        QCOMPARE(rows.size(), 2);
+
+        // Down moves within the wrapped row, a screen line at a time, keeping the x.
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.caret(), (Position{1, 0}));
+        QTest::keyClick(&view, Qt::Key_Right);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.caret().row, 1);
+        const int second = view.caret().column;
+        QVERIFY(second > 1);
+        QCOMPARE(view.characterRect(view.caret()).top(), 2 * view.lineHeight());
+        QCOMPARE(view.characterRect(view.caret()).left(), view.characterRect({1, 1}).left());
+
+        // The mouse finds the same place.
+        QCOMPARE(view.positionAt(view.characterRect(view.caret()).center()), view.caret());
+
+        // The wheel scrolls the tall row line by line: the row stays at the top.
+        QWheelEvent wheel(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        QCOMPARE(view.firstVisibleRow(), 1);
+        const Position atTop = view.positionAt(QPoint(view.characterRect({1, 0}).left() + 1, 1));
+        QCOMPARE(atTop.row, 1);
+        QVERIFY(atTop.column > second);
+
+        // The end of the text comes into view, however tall the rows before it.
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.caret(), (Position{3, 0}));
+        QVERIFY(view.viewport()->rect().contains(view.characterRect(view.caret())));
+        QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+        QCOMPARE(view.verticalScrollBar()->maximum(), 1); // the long row is the last to reach the top
+        // Up from the row after the long one lands on the long row's last screen line.
+        QTest::keyClick(&view, Qt::Key_Up);
+        QTest::keyClick(&view, Qt::Key_Up);
+        QCOMPARE(view.caret().row, 1);
+        QVERIFY(view.caret().column > longLine.size() - 200);
+        QVERIFY(view.viewport()->rect().contains(view.characterRect(view.caret())));
+
+        // Unwrapped again, one row is one screen line.
+        view.setWrapsLines(false);
+        QCOMPARE(view.visibleRows()[0].height, view.lineHeight());
+        QVERIFY(view.horizontalScrollBar()->maximum() > 0);
+    }
+
+    // The rest of a text arrives while the user reads its start: nothing moves.
+    void extendingTheTextKeepsTheCaretSelectionAndScrolling() {
+        QByteArray start;
+        for (int i = 1; i <= 500; ++i)
+            start += "line " + QByteArray::number(i) + "\n";
+        QByteArray whole = start;
+        for (int i = 501; i <= 5000; ++i)
+            whole += "line " + QByteArray::number(i) + "\n";
+        LargeTextView view;
+        show(view, start);
+        view.scrollToRow(100);
+        view.select({120, 2}, {130, 4});
+        const qsizetype top = view.firstVisibleRow();
+        const int maximum = view.verticalScrollBar()->maximum();
+        QSignalSpy changed(&view, &LargeTextView::textChanged);
+        view.extendText(whole, PlainTextDocumentReader::indexLines(whole));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(view.rowCount(), 5001);
+        QCOMPARE(view.firstVisibleRow(), top);
+        QCOMPARE(view.anchor(), (Position{120, 2}));
+        QCOMPARE(view.caret(), (Position{130, 4}));
+        QVERIFY(view.verticalScrollBar()->maximum() > maximum);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.caret().row, 5000);
     }
 
     void screenReadersGetTheTextAndTheCaret() {

@@ -1,4 +1,6 @@
+#include "BinaryPropertyListText.h"
 #include "PlainTextDocumentReader.h"
+#include "plist/Codec.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,6 +181,99 @@ private slots:
         // With the memory back, the same file is read (and refused for its NUL bytes).
         QVERIFY(PlainTextDocumentReader::readFileAtPath(largePath).errorDescription.contains(
             QStringLiteral("isn’t a text file")));
+    }
+
+    // Large text files show their first lines while the rest is checked and
+    // indexed; the finished text begins with them unless the rest shows the
+    // file was not UTF-8 after all.
+    void largeTextFilesArePreviewed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("previewed");
+        QTest::addColumn<bool>("finishedTextBeginsWithIt");
+        QByteArray lines;
+        while (lines.size() < 3 * PlainTextDocumentReader::previewSize)
+            lines += "\t<string>Zoë " + QByteArray::number(lines.size()) + "</string>\n";
+        QTest::newRow("UTF-8") << lines << true << true;
+        QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + lines << true << true;
+        QTest::newRow("Latin 1 past the start") << lines + "caf\xE9\n" << true << false;
+        QTest::newRow("small") << lines.first(PlainTextDocumentReader::previewSize) << false << false;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") + QByteArray(3 * PlainTextDocumentReader::previewSize, 'a')
+                                << false << false;
+        QTest::newRow("one long line") << QByteArray(3 * PlainTextDocumentReader::previewSize, 'a') << false << false;
+    }
+
+    void largeTextFilesArePreviewed() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, previewed);
+        QFETCH(bool, finishedTextBeginsWithIt);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("text.plist")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QList<PlainTextDocumentReader::Result> previews;
+        const auto result = PlainTextDocumentReader::readFileAtPath(
+            file.fileName(), -1, [&](PlainTextDocumentReader::Result preview) { previews.append(std::move(preview)); });
+        QVERIFY(result.succeeded);
+        QCOMPARE(previews.size(), previewed ? 1 : 0);
+        if (!previewed)
+            return;
+        const QByteArray &first = previews.first().text;
+        QVERIFY(first.endsWith('\n'));
+        QVERIFY(first.size() < result.text.size() / 2);
+        QCOMPARE(previews.first().lines.rowCount(), first.count('\n') + 1);
+        QCOMPARE(result.text.startsWith(first), finishedTextBeginsWithIt);
+    }
+
+    // A binary list's XML takes a while to make: its first whole lines come
+    // first, once, and the finished text begins with them.
+    void aBinaryListsFirstLinesArePreviewed() {
+        corvane::plist::Array items;
+        // Several megabytes of XML: the codec hands its text over a megabyte at a time.
+        for (int i = 0; i < 120000; ++i)
+            items.emplace_back(corvane::plist::Value("item number " + std::to_string(i)));
+        const corvane::plist::Result<std::string> binary = corvane::plist::writeBinary(corvane::plist::Value(std::move(items)));
+        QVERIFY(binary.ok());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("list.bplist")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(binary.value().data(), qint64(binary.value().size()));
+        file.close();
+
+        QList<PlainTextDocumentReader::Result> previews;
+        const auto result = PlainTextDocumentReader::readFileAtPath(
+            file.fileName(), -1, [&](PlainTextDocumentReader::Result preview) { previews.append(std::move(preview)); });
+        QVERIFY(result.succeeded);
+        QVERIFY(result.text.size() > 2 * PlainTextDocumentReader::previewSize);
+        QCOMPARE(previews.size(), 1);
+        const PlainTextDocumentReader::Result &preview = previews.first();
+        QVERIFY(preview.succeeded);
+        QVERIFY(preview.isBinaryPropertyListShownAsXML);
+        QVERIFY(preview.text.size() >= PlainTextDocumentReader::previewSize - 200);
+        QVERIFY(preview.text.endsWith('\n'));
+        // Well short of the whole: a preview of everything would show nothing sooner.
+        QVERIFY(preview.text.size() < result.text.size() / 2);
+        QVERIFY(result.text.startsWith(preview.text));
+        // Its rows are the finished text's first rows.
+        QCOMPARE(preview.lines.rowCount(), preview.text.count('\n') + 1);
+        for (qsizetype row = 0; row + 1 < preview.lines.rowCount(); ++row) {
+            QCOMPARE(preview.lines.rowStart(row), result.lines.rowStart(row));
+            QCOMPARE(preview.lines.rowEnd(row), result.lines.rowEnd(row));
+        }
+
+        // Small lists and text files have nothing to preview.
+        const QString small = dir.filePath(QStringLiteral("small.plist"));
+        QFile smallFile(small);
+        QVERIFY(smallFile.open(QIODevice::WriteOnly));
+        smallFile.write("<plist><string>x</string></plist>\n");
+        smallFile.close();
+        previews.clear();
+        QVERIFY(PlainTextDocumentReader::readFileAtPath(small, -1, [&](PlainTextDocumentReader::Result later) {
+                    previews.append(std::move(later));
+                }).succeeded);
+        QVERIFY(previews.isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowController.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
+#include "plist/Codec.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -10,7 +11,15 @@
 #include <QLineEdit>
 #include "FindBar.h"
 #include "LargeTextView.h"
+#include "OutlineFindBar.h"
+#include "PlistOutlineModel.h"
+#include "PlistOutlineView.h"
+#include "ViewerSettings.h"
+#include "plist/Codec.h"
 #include <QProgressBar>
+#include <QSettings>
+#include <QTabBar>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -59,7 +68,86 @@ class tst_PlistPlainTextViewerWindowController : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(_dir.isValid()); }
+    void initTestCase() {
+        // The windows read and write the user's settings: keep them away from the real ones.
+        QVERIFY(_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _settingsDir.path());
+        QSettings(QStringLiteral("Corvane"), QStringLiteral("Corvane")).clear();
+    }
+
+    void init() {
+        QVERIFY(_dir.isValid());
+        ViewerSettings::setShownView(ViewerView::Text);
+    }
+
+    // A large binary list shows its first lines while the rest of its XML is
+    // made; the indicator runs until the whole text is there.
+    void aLargeBinaryListShowsItsStartFirst() {
+        corvane::plist::Array items;
+        // Several megabytes of XML: the codec hands its text over a megabyte at a time.
+        for (int i = 0; i < 120000; ++i)
+            items.emplace_back(corvane::plist::Value("entry " + std::to_string(i)));
+        const auto binary = corvane::plist::writeBinary(corvane::plist::Value(std::move(items)));
+        QVERIFY(binary.ok());
+        const QString path = writeFile(_dir, QStringLiteral("Large.bplist"),
+                                       QByteArray(binary.value().data(), qsizetype(binary.value().size())));
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QList<qsizetype> sizes;
+        QList<bool> indicatorShown;
+        connect(controller.textView(), &LargeTextView::textChanged, this, [&] {
+            sizes.append(controller.textView()->utf8Text().size());
+            indicatorShown.append(controller.activityIndicator()->isVisible());
+        });
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY(sizes[0] < sizes[1]);
+        QCOMPARE(indicatorShown, (QList<bool>{true, false}));
+        QVERIFY(controller.window()->binaryPropertyListNotice()->isVisible());
+        const QString text = controller.textView()->toPlainText();
+        QVERIFY(text.endsWith(QStringLiteral("<string>entry 119999</string>\n</array>\n</plist>\n")));
+        controller.window()->close();
+    }
+
+    // A large file that looks like UTF-8 at its start but is Latin 1 further on:
+    // the start shows at once, then the whole file as Latin 1.
+    void aPreviewThatTurnsOutWrongIsReplaced() {
+        QByteArray bytes;
+        while (bytes.size() < 3 * PlainTextDocumentReader::previewSize)
+            bytes += "<string>Zoë " + QByteArray::number(bytes.size()) + "</string>\n";
+        bytes += "caf\xE9\n";
+        const QString path = writeFile(_dir, QStringLiteral("Mixed.plist"), bytes);
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QList<QString> firstRows;
+        connect(controller.textView(), &LargeTextView::textChanged, this,
+                [&] { firstRows.append(controller.textView()->rowText(0)); });
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(firstRows, (QList<QString>{QStringLiteral("<string>Zoë 0</string>"),
+                                            QString::fromLatin1("<string>Zo\xC3\xAB 0</string>")}));
+        QVERIFY(controller.textView()->toPlainText().endsWith(QStringLiteral("café\n")));
+        controller.window()->close();
+    }
+
+    // The choice to wrap applies to the view at once and to every window opened later.
+    void wrappingLongLinesIsRemembered() {
+        {
+            PlistPlainTextViewerWindow window;
+            QVERIFY(!window.wrapLinesCheckBox()->isChecked());
+            QVERIFY(!window.textView()->wrapsLines());
+            QVERIFY(!window.wrapLinesCheckBox()->accessibleName().isEmpty());
+            window.wrapLinesCheckBox()->click();
+            QVERIFY(window.textView()->wrapsLines());
+        }
+        PlistPlainTextViewerWindow next;
+        QVERIFY(next.wrapLinesCheckBox()->isChecked());
+        QVERIFY(next.textView()->wrapsLines());
+        next.wrapLinesCheckBox()->click();
+        QVERIFY(!PlistPlainTextViewerWindow().textView()->wrapsLines());
+    }
 
     void loadsTheFilesOwnCharactersAfterTheWindowAppears() {
         const QString path = writeFile(_dir, QStringLiteral("Hand Written.plist"), handWrittenPlist);
@@ -420,8 +508,164 @@ private slots:
         QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
     }
 
+    // The outline is read once, when it is first shown; the view chosen last
+    // is the one the next window opens with, and reads the outline at once.
+    void theOutlineIsReadWhenFirstShownAndTheChoiceIsRemembered() {
+        QSettings(QStringLiteral("Corvane"), QStringLiteral("Corvane")).clear();
+        const QString path = writeFile(_dir, QStringLiteral("Outlined.plist"), handWrittenPlist);
+        {
+            PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+            QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+            QSignalSpy outlined(&controller, &PlistPlainTextViewerWindowController::outlineLoadDidFinish);
+            PlistPlainTextViewerWindow *window = controller.window();
+            QCOMPARE(window->currentView(), ViewerView::Text);
+            QCOMPARE(window->viewTabBar()->tabText(0), QStringLiteral("Text"));
+            QCOMPARE(window->viewTabBar()->tabText(1), QStringLiteral("Outline"));
+            controller.showWindow();
+            QVERIFY(finished.wait());
+            QTest::qWait(50);
+            QCOMPARE(outlined.count(), 0);
+            QVERIFY(!controller.outlineView()->model());
+
+            controller.textView()->setFocus();
+            QTest::keyClick(controller.textView(), Qt::Key_2, Qt::ControlModifier);
+            QCOMPARE(window->currentView(), ViewerView::Outline);
+            QVERIFY(outlined.wait());
+            QCOMPARE(outlined.at(0).at(0).toBool(), true);
+            QVERIFY(!controller.activityIndicator()->isVisible());
+            QTreeView *tree = controller.outlineView()->tree();
+            QVERIFY(tree->isVisible());
+            QTRY_VERIFY(tree->hasFocus());
+            PlistOutlineModel *model = controller.outlineView()->model();
+            const QModelIndex root = model->index(0, 0);
+            QVERIFY(tree->isExpanded(root));
+            QCOMPARE(model->rowCount(root), 2);
+            QCOMPARE(model->data(model->index(0, PlistOutlineModel::KeyColumn, root)).toString(), QStringLiteral("Name"));
+            QCOMPARE(model->data(model->index(1, PlistOutlineModel::ValueColumn, root)).toString(), QStringLiteral("42"));
+            // The outline's font grows with the slider, as the text's does.
+            const qreal before = tree->font().pointSizeF();
+            controller.fontSizeSlider()->setValue(controller.fontSizeSlider()->value() * 2);
+            QCOMPARE(tree->font().pointSizeF(), before * 2);
+            QCOMPARE(ViewerSettings::shownView(), ViewerView::Outline);
+
+            // Back and forth: read once.
+            window->showView(ViewerView::Text);
+            window->showView(ViewerView::Outline);
+            QTest::qWait(50);
+            QCOMPARE(outlined.count(), 1);
+            window->close();
+        }
+        {
+            PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+            QSignalSpy outlined(&controller, &PlistPlainTextViewerWindowController::outlineLoadDidFinish);
+            QCOMPARE(controller.window()->currentView(), ViewerView::Outline);
+            controller.showWindow();
+            QVERIFY(outlined.wait());
+            QVERIFY(controller.outlineView()->isShowingTree());
+            QTest::keyClick(controller.window(), Qt::Key_1, Qt::ControlModifier);
+            QCOMPARE(controller.window()->currentView(), ViewerView::Text);
+            controller.window()->close();
+        }
+        QCOMPARE(ViewerSettings::shownView(), ViewerView::Text);
+        PlistPlainTextViewerWindowController next(QUrl::fromLocalFile(path));
+        QCOMPARE(next.window()->currentView(), ViewerView::Text);
+    }
+
+    // The outline says why a file is no property list, with the codec's
+    // message and its line, while the text shows the file.
+    void aFileThatDoesNotParseShowsWhyInTheOutline() {
+        const QByteArray broken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                  "\t<key>a</key>\n\t<string>x</string>\n\t<key>b</key>\n</dict>\n</plist>\n";
+        const auto codec = plist::read(std::string_view(broken.constData(), std::size_t(broken.size())));
+        QVERIFY(!codec.ok());
+        const QString codecMessage = QString::fromStdString(codec.error().describe());
+        QVERIFY2(codecMessage.contains(QStringLiteral("line")), qPrintable(codecMessage));
+
+        ViewerSettings::setShownView(ViewerView::Outline);
+        const QString path = writeFile(_dir, QStringLiteral("Broken.plist"), broken);
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        QSignalSpy outlined(&controller, &PlistPlainTextViewerWindowController::outlineLoadDidFinish);
+        controller.showWindow();
+        QVERIFY(outlined.wait());
+        QCOMPARE(outlined.at(0).at(0).toBool(), false);
+        PlistOutlineView *outline = controller.outlineView();
+        QVERIFY(!outline->isShowingTree());
+        QVERIFY(outline->messageLabel()->isVisible());
+        const QString message = outline->messageLabel()->text();
+        QVERIFY2(message.contains(QStringLiteral("“Broken.plist” can’t be shown as an outline because it isn’t a valid property list.")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(codecMessage), qPrintable(message));
+
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(controller.window()->isVisible());
+        controller.window()->showView(ViewerView::Text);
+        QCOMPARE(controller.textView()->toPlainText(), QString::fromUtf8(broken));
+    }
+
+    // Ctrl+F in the outline searches keys and values; F3 steps and wraps; the
+    // first Escape closes the bar, the next the window.
+    void findInTheOutlineStepsThroughMatches() {
+        const QByteArray xml = "<plist version=\"1.0\"><dict>\n"
+                               "<key>apple</key><string>red</string>\n"
+                               "<key>list</key><array><string>green apple</string><dict><key>Apple pie</key><true/></dict></array>\n"
+                               "<key>pear</key><string>apple-shaped</string>\n"
+                               "</dict></plist>\n";
+        ViewerSettings::setShownView(ViewerView::Outline);
+        const QString path = writeFile(_dir, QStringLiteral("Orchard.plist"), xml);
+        RecordingDelegate delegate;
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        controller.setDelegate(&delegate);
+        QSignalSpy outlined(&controller, &PlistPlainTextViewerWindowController::outlineLoadDidFinish);
+        controller.showWindow();
+        QVERIFY(outlined.wait());
+        QTreeView *tree = controller.outlineView()->tree();
+        PlistOutlineModel *model = controller.outlineView()->model();
+        OutlineFindBar *bar = controller.outlineView()->findBar();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        QVERIFY(controller.window()->findBar()->isHidden());
+        QTRY_VERIFY(bar->searchField()->hasFocus());
+        QTest::keyClicks(bar->searchField(), QStringLiteral("apple"));
+        QTRY_COMPARE(bar->statusLabel()->text(), QStringLiteral("1 of 4"));
+        const auto current = [&] { return model->keyPath(tree->currentIndex()).value_or(QString()); };
+        QCOMPARE(current(), QStringLiteral("apple"));
+        QTest::keyClick(bar->searchField(), Qt::Key_F3);
+        QCOMPARE(current(), QStringLiteral("list.0"));
+        QTest::keyClick(bar->searchField(), Qt::Key_Return);
+        // Found inside a dictionary never opened: its rows are opened to show it.
+        QCOMPARE(current(), QStringLiteral("list.1.Apple pie"));
+        QVERIFY(tree->isExpanded(model->index(1, 0, model->index(1, 0, model->index(0, 0)))));
+        QTest::keyClick(bar->searchField(), Qt::Key_F3);
+        QCOMPARE(current(), QStringLiteral("pear"));
+        QVERIFY(bar->noteLabel()->text().isEmpty());
+        QTest::keyClick(bar->searchField(), Qt::Key_F3);
+        QCOMPARE(bar->statusLabel()->text(), QStringLiteral("1 of 4"));
+        QCOMPARE(current(), QStringLiteral("apple"));
+        QCOMPARE(bar->noteLabel()->text(), QStringLiteral("Wrapped around to the start"));
+        QTest::keyClick(bar->searchField(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(current(), QStringLiteral("pear"));
+
+        bar->matchCaseCheckBox()->setChecked(true);
+        QTRY_COMPARE(bar->statusLabel()->text(), QStringLiteral("3 of 3"));
+        bar->searchField()->setText(QStringLiteral("plum"));
+        QTRY_COMPARE(bar->statusLabel()->text(), QStringLiteral("No matches"));
+
+        QTest::keyClick(bar->searchField(), Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+        QVERIFY(controller.window()->isVisible());
+        QVERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_Escape);
+        QVERIFY(!controller.window()->isVisible());
+        QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
+    }
+
 private:
     QTemporaryDir _dir;
+    QTemporaryDir _settingsDir;
 };
 
 QTEST_MAIN(tst_PlistPlainTextViewerWindowController)

@@ -42,9 +42,10 @@ const char kUsageText[] =
     "                   float, string, date, data, array, dictionary, uid)\n"
     "  -append          -insert, -replace: append the value to the array at KEYPATH\n"
     "\n"
-    "Key paths separate keys with \".\" (write \"\\.\" for a dot inside a key); a number\n"
-    "indexes an array. Results are written atomically. The exit status is 0 when\n"
-    "every file succeeded and 1 otherwise.\n";
+    "Key paths separate keys with \".\" (write \"\\.\" for a dot inside a key, and\n"
+    "\"\\\\\" for a backslash before a dot); a number indexes an array. Results are\n"
+    "written atomically. The exit status is 0 when every file succeeded and 1\n"
+    "otherwise.\n";
 
 namespace {
 

@@ -1,0 +1,146 @@
+#include "OutlineSearch.h"
+
+#include "PlistOutlineModel.h"
+
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace corvane {
+
+std::span<const std::uint32_t> OutlineMatches::rowsOf(std::size_t match) const {
+    const std::size_t end = match + 1 < _starts.size() ? _starts[match + 1] : _rows.size();
+    return std::span<const std::uint32_t>(_rows).subspan(_starts[match], end - _starts[match]);
+}
+
+void OutlineMatches::append(std::span<const std::uint32_t> rows) {
+    _starts.push_back(_rows.size());
+    _rows.insert(_rows.end(), rows.begin(), rows.end());
+}
+
+std::size_t OutlineMatches::firstFrom(std::span<const std::uint32_t> rows) const {
+    // Top-to-bottom order is the order of the row lists compared element by
+    // element, a list before the longer ones it begins.
+    std::size_t low = 0, high = size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const auto candidate = rowsOf(middle);
+        if (std::lexicographical_compare(candidate.begin(), candidate.end(), rows.begin(), rows.end()))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+namespace {
+
+class TreeSearch {
+public:
+    TreeSearch(const QString &needle, Qt::CaseSensitivity caseSensitivity, const std::function<bool()> &isCanceled)
+        : _needle(needle), _caseSensitivity(caseSensitivity), _isCanceled(isCanceled) {}
+
+    // False once cancelled.
+    bool visitChildren(const plist::Value &container) {
+        if (container.isArray()) {
+            const plist::Array &array = container.array();
+            for (std::size_t row = 0; row < array.size(); ++row) {
+                if (!visit(std::uint32_t(row), nullptr, array[row]))
+                    return false;
+            }
+        } else if (container.isDictionary()) {
+            const auto &entries = container.dictionary().entries();
+            for (std::size_t row = 0; row < entries.size(); ++row) {
+                if (!visit(std::uint32_t(row), &entries[row].first, entries[row].second))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    OutlineMatches matches;
+
+private:
+    bool visit(std::uint32_t row, const std::string *key, const plist::Value &value) {
+        // Every few thousand values: asking is not free.
+        if (++_visited % 4096 == 0 && _isCanceled && _isCanceled())
+            return false;
+        _rows.push_back(row);
+        bool found = key && QString::fromUtf8(key->data(), qsizetype(key->size())).contains(_needle, _caseSensitivity);
+        if (!found) {
+            const std::optional<QString> text = PlistOutlineModel::searchableText(value);
+            found = text && text->contains(_needle, _caseSensitivity);
+        }
+        if (found)
+            matches.append(_rows);
+        const bool goOn = visitChildren(value);
+        _rows.pop_back();
+        return goOn;
+    }
+
+    const QString &_needle;
+    const Qt::CaseSensitivity _caseSensitivity;
+    const std::function<bool()> &_isCanceled;
+    std::vector<std::uint32_t> _rows;
+    std::size_t _visited = 0;
+};
+
+} // namespace
+
+OutlineSearch::OutlineSearch(QObject *parent) : QObject(parent) {}
+
+OutlineSearch::~OutlineSearch() { cancel(); }
+
+OutlineMatches OutlineSearch::findAll(const plist::Value &root, const QString &needle,
+                                      Qt::CaseSensitivity caseSensitivity, const std::function<bool()> &isCanceled) {
+    if (needle.isEmpty())
+        return {};
+    TreeSearch search(needle, caseSensitivity, isCanceled);
+    if (!search.visitChildren(root))
+        return {};
+    return std::move(search.matches);
+}
+
+void OutlineSearch::start(std::shared_ptr<const plist::Value> root, const QString &needle,
+                          Qt::CaseSensitivity caseSensitivity) {
+    cancel();
+    _matches = {};
+    if (!root || needle.isEmpty())
+        return;
+    _isRunning = true;
+    // A watcher per search: a cancelled search's late result reaches no one.
+    _watcher = new QFutureWatcher<OutlineMatches>(this);
+    connect(_watcher, &QFutureWatcherBase::finished, this, &OutlineSearch::_takeResult);
+    _watcher->setFuture(QtConcurrent::run([root = std::move(root), needle, caseSensitivity](QPromise<OutlineMatches> &promise) {
+        OutlineMatches matches = findAll(*root, needle, caseSensitivity, [&promise] { return promise.isCanceled(); });
+        if (!promise.isCanceled())
+            promise.addResult(std::move(matches));
+    }));
+}
+
+void OutlineSearch::cancel() {
+    if (!_watcher)
+        return;
+    _watcher->disconnect(this);
+    _watcher->cancel();
+    // The worker looks at the flag every few thousand values, so this wait is
+    // short; it keeps a search from outliving its owner (and the tree).
+    _watcher->waitForFinished();
+    _watcher->deleteLater();
+    _watcher = nullptr;
+    _isRunning = false;
+}
+
+void OutlineSearch::_takeResult() {
+    QFuture<OutlineMatches> future = _watcher->future();
+    _watcher->deleteLater();
+    _watcher = nullptr;
+    _isRunning = false;
+    if (future.resultCount() == 0)
+        return;
+    _matches = future.takeResult();
+    emit finished();
+}
+
+} // namespace corvane
