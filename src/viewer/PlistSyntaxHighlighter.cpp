@@ -61,11 +61,16 @@ void PlistSyntaxHighlighter::_textChanged() {
     if (_language == PlistSyntax::Language::PlainText)
         return;
     // The worker holds its own reference to the text: the view may drop it meanwhile.
-    _scan = new QFutureWatcher<SyntaxStateIndex>(this);
-    connect(_scan, &QFutureWatcherBase::finished, this, [this] {
-        QFuture<SyntaxStateIndex> future = _scan->future();
-        _scan->deleteLater();
+    auto *scan = new QFutureWatcher<SyntaxStateIndex>(this);
+    _scan = scan;
+    connect(scan, &QFutureWatcherBase::finished, this, [this, scan] {
+        // A scan that was replaced or has already reported (a watcher may
+        // report its end twice) has nothing more to give.
+        if (scan != _scan)
+            return;
         _scan = nullptr;
+        scan->deleteLater();
+        QFuture<SyntaxStateIndex> future = scan->future();
         if (future.resultCount() == 0)
             return;
         _states = future.takeResult();
@@ -74,7 +79,7 @@ void PlistSyntaxHighlighter::_textChanged() {
             _view->viewport()->update();
         emit stateScanFinished();
     });
-    _scan->setFuture(QtConcurrent::run([text, language = _language](QPromise<SyntaxStateIndex> &promise) {
+    scan->setFuture(QtConcurrent::run([text, language = _language](QPromise<SyntaxStateIndex> &promise) {
         SyntaxStateIndex states =
             SyntaxStateIndex::build(language, text, [&promise] { return promise.isCanceled(); });
         if (!promise.isCanceled())
