@@ -337,6 +337,21 @@ private slots:
         QCOMPARE(pixelsOf(tag), 0);
     }
 
+    // A text whose scan ends before the next one arrives, many times over (a
+    // viewer gets its first lines, then the whole text): one report each.
+    void eachTextReportsItsScanOnce() {
+        LargeTextView view;
+        PlistSyntaxHighlighter highlighter(&view);
+        QSignalSpy finished(&highlighter, &PlistSyntaxHighlighter::stateScanFinished);
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray text = "<plist><true/></plist>\n" + QByteArray(i, ' ');
+            view.setText(text, indexOf(text, LineIndex::defaultMaximumRowLength));
+            waitForScan(highlighter);
+            QCoreApplication::processEvents();
+            QCOMPARE(finished.size(), i + 1);
+        }
+    }
+
     void coloursStandOutFromTheBase_data() {
         QTest::addColumn<QPalette>("palette");
         QTest::newRow("light") << lightPalette();
