@@ -18,8 +18,9 @@
 //   QT_QPA_PLATFORM=xcb build/bin/bench_viewer_outline FILE     (under Xvfb)
 //
 // With --opened-with-outline the window opens with the outline (the user's
-// last choice), so text and outline load at once; it prints the time from
-// showWindow() to the outline's first paint and the peak memory.
+// last choice), which holds only the tree until the text is asked for; it
+// prints the time from showWindow() to the outline's first paint and the peak
+// memory then, and after switching to the text, the peak with both.
 #include "viewer/OutlineFindBar.h"
 #include "viewer/OutlineSearch.h"
 #include "viewer/PlistOutlineModel.h"
@@ -85,10 +86,13 @@ int main(int argc, char **argv) {
             return 1;
         controller.outlineView()->tree()->viewport()->repaint();
         const double outlineMs = msSince(clock, 0);
+        const double outlinePeak = peakRssMegabytes();
+        controller.window()->showView(ViewerView::Text);
         if (loaded.isEmpty() && !loaded.wait(120000))
             return 1;
-        std::printf("{\"file\": \"%s\", \"opened_with_outline\": true, \"outline_ms\": %.0f, \"peak_mb\": %.1f}\n",
-                    argv[1], outlineMs, peakRssMegabytes());
+        std::printf("{\"file\": \"%s\", \"opened_with_outline\": true, \"outline_ms\": %.0f, \"peak_mb\": %.1f, "
+                    "\"peak_with_text_mb\": %.1f}\n",
+                    argv[1], outlineMs, outlinePeak, peakRssMegabytes());
         return 0;
     }
     QSignalSpy loaded(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);

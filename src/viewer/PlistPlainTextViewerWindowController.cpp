@@ -62,8 +62,10 @@ void PlistPlainTextViewerWindowController::windowDidLoad() {
     connect(_window.get(), &PlistPlainTextViewerWindow::didAppear, this,
             &PlistPlainTextViewerWindowController::_doLoadText);
     connect(_window.get(), &PlistPlainTextViewerWindow::viewChanged, this, [this](ViewerView view) {
-        if (view == ViewerView::Outline && _loadStarted)
+        if (view == ViewerView::Outline && (_loadStarted || _textDeferred))
             _doLoadOutline();
+        if (view == ViewerView::Text && _textDeferred)
+            _doLoadText();
     });
     fontSizeSliderAction(_window->fontSizeSlider());
 }
@@ -101,11 +103,17 @@ void PlistPlainTextViewerWindowController::fontSizeSliderAction(QSlider *sender)
 void PlistPlainTextViewerWindowController::_doLoadText() {
     if (_loadStarted || _windowClosed)
         return;
+    // Opened on the outline, the window holds only the tree until the text is
+    // asked for: a binary list's XML and the tree together would double the memory.
+    if (window()->currentView() == ViewerView::Outline) {
+        _textDeferred = true;
+        _doLoadOutline();
+        return;
+    }
+    _textDeferred = false;
     _loadStarted = true;
     _textLoading = true;
     _updateActivityIndicator();
-    if (window()->currentView() == ViewerView::Outline)
-        _doLoadOutline();
 
     if (!_plistURL.isLocalFile()) {
         _finishLoad(PlainTextDocumentReader::Result{});

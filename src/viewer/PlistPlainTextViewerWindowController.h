@@ -86,6 +86,8 @@ private:
     const QString _windowTitle;
     std::unique_ptr<PlistPlainTextViewerWindow> _window;
     bool _loadStarted = false;
+    // The window opened on the outline: the text loads when the Text view is first shown.
+    bool _textDeferred = false;
     bool _loadFinished = false;
     bool _previewShown = false;
     bool _textLoading = false;

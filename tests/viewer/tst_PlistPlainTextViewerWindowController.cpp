@@ -597,11 +597,13 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(codecMessage), qPrintable(message));
 
-        if (finished.isEmpty())
-            QVERIFY(finished.wait());
-        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        // Opened on the outline, the text is read when it is first asked for.
+        QTest::qWait(50);
+        QVERIFY(finished.isEmpty());
         QVERIFY(controller.window()->isVisible());
         controller.window()->showView(ViewerView::Text);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(controller.textView()->toPlainText(), QString::fromUtf8(broken));
     }
 
