@@ -159,8 +159,8 @@ private slots:
         QFETCH(int, delimiter);
         std::string csv, cell;
         QStringList expectedRows, rowCells;
-        const std::string spec = cells.toStdString() + "/";
-        for (const char c : spec) {
+        const std::string layout = cells.toStdString() + "/";
+        for (const char c : layout) {
             if (c != '|' && c != '/') {
                 cell += c;
                 continue;
