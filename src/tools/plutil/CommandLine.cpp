@@ -23,6 +23,7 @@ const char kUsageText[] =
     "  -remove KEYPATH              remove the value at KEYPATH\n"
     "  -create FORMAT               write an empty dictionary in FORMAT\n"
     "  -help                        show this text\n"
+    "  -version, --version          show the version\n"
     "\n"
     "Value types for -insert and -replace:\n"
     "  -bool YES|NO|true|false   -integer N (decimal or 0x hex)   -float N   -string TEXT\n"
@@ -47,6 +48,8 @@ const char kUsageText[] =
     "written atomically. The exit status is 0 when every file succeeded and 1\n"
     "otherwise.\n";
 
+const char kVersionText[] = "corvane-plutil " CORVANE_VERSION "\n";
+
 namespace {
 
 using Error = CommandLineError;
@@ -63,6 +66,7 @@ const char *verbName(Verb verb) {
     case Verb::Remove: return "-remove";
     case Verb::Create: return "-create";
     case Verb::Help: return "-help";
+    case Verb::Version: return "-version";
     }
     return "?";
 }
@@ -78,6 +82,7 @@ std::optional<Verb> verbNamed(std::string_view arg) {
     if (arg == "-remove") return Verb::Remove;
     if (arg == "-create") return Verb::Create;
     if (arg == "-help" || arg == "-h" || arg == "--help") return Verb::Help;
+    if (arg == "-version" || arg == "--version") return Verb::Version;
     return std::nullopt;
 }
 
@@ -175,7 +180,8 @@ private:
             return readValue();
         case Verb::Lint:
         case Verb::Print:
-        case Verb::Help: return std::nullopt;
+        case Verb::Help:
+        case Verb::Version: return std::nullopt;
         }
         return std::nullopt;
     }
@@ -222,7 +228,7 @@ private:
 
     std::optional<Error> check() const {
         const Verb verb = line_.verb;
-        if (verb == Verb::Help) return std::nullopt;
+        if (verb == Verb::Help || verb == Verb::Version) return std::nullopt;
         if (line_.files.empty()) return Error{"no files given (see -help)"};
         if (line_.outputPath && *line_.outputPath != "-" && line_.files.size() > 1)
             return Error{"-o PATH takes one file; with several files the results would overwrite each other"};

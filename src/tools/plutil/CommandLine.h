@@ -14,7 +14,7 @@
 
 namespace corvane::plutil {
 
-enum class Verb { Lint, Print, Convert, Extract, Type, Insert, Replace, Remove, Create, Help };
+enum class Verb { Lint, Print, Convert, Extract, Type, Insert, Replace, Remove, Create, Help, Version };
 
 struct CommandLine {
     Verb verb = Verb::Lint;
@@ -59,5 +59,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(int argc, const cha
 
 // The text of -help.
 extern const char kUsageText[];
+
+// What --version prints.
+extern const char kVersionText[];
 
 }  // namespace corvane::plutil
