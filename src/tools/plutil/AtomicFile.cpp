@@ -77,6 +77,16 @@ bool writeAll(int fd, std::string_view bytes) {
 
 FileIdentity identityOf(const struct stat &status) { return FileIdentity{status.st_dev, status.st_ino}; }
 
+// Who this process is: asked once, since a run hands one process many files.
+uid_t effectiveUser() {
+    static const uid_t user = ::geteuid();
+    return user;
+}
+bool realUserIsEffective() {
+    static const bool same = ::getuid() == effectiveUser();
+    return same;
+}
+
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -88,8 +98,20 @@ mode_t currentUmask() {
 // does not on Linux since 3.17), the clock, the process and a count still
 // make names that differ from one try to the next.
 std::string randomDigits() {
+    // Taken from the source a few names at a time: each name still has bits
+    // of its own, which no other name shows.
+    static unsigned char pool[64];
+    static std::size_t left = 0;
     std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    if (left < sizeof value) {
+        left = 0;
+        if (::getrandom(pool, sizeof pool, 0) == static_cast<ssize_t>(sizeof pool)) left = sizeof pool;
+    }
+    if (left >= sizeof value) {
+        left -= sizeof value;
+        std::memcpy(&value, pool + left, sizeof value);
+        std::memset(pool + left, 0, sizeof value);
+    } else {
         static std::uint64_t count = 0;
         struct timespec now {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -107,9 +129,13 @@ std::string randomDigits() {
 // start) when the whole would pass the longest name the folder's file system
 // takes.
 std::string temporaryNameFor(int folder, const std::string &name) {
-    long longest = ::fpathconf(folder, _PC_NAME_MAX);
-    if (longest <= 0) longest = NAME_MAX;
     const std::size_t suffix = kTemporaryMarkerLength + kRandomDigits;
+    // Every writable file system of Linux takes names of 143 bytes (eCryptfs
+    // has the fewest); only a longer one needs the folder's own limit.
+    constexpr std::size_t kShortEverywhere = 143;
+    long longest = 0;
+    if (1 + name.size() + suffix > kShortEverywhere) longest = ::fpathconf(folder, _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
     const std::size_t room = static_cast<std::size_t>(longest) > suffix + 2
                                  ? static_cast<std::size_t>(longest) - suffix - 1
                                  : 1;
@@ -133,7 +159,7 @@ std::pair<std::string, std::string> splitPath(const std::string &path) {
 // the folder's owner owns it too.
 bool kernelWouldFollow(const struct stat &link, const struct stat &folder) {
     const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    return !shared || link.st_uid == effectiveUser() || link.st_uid == folder.st_uid;
 }
 
 // A file that nobody may write to (no write bit at all) is read-only: its
@@ -144,6 +170,9 @@ bool isReadOnly(int folder, const std::string &name, const struct stat &status) 
         errno = EACCES;
         return true;
     }
+    // The owner's own write bit answers for the owner (access lists name
+    // others), so only someone else's file needs the system's word.
+    if (status.st_uid == effectiveUser() && realUserIsEffective() && (status.st_mode & S_IWUSR)) return false;
     return ::faccessat(folder, name.c_str(), W_OK, 0) != 0;
 }
 
@@ -237,7 +266,7 @@ void removeStaleTemporaries(int folder) {
         ::close(listing);
         return;
     }
-    const uid_t self = ::geteuid();
+    const uid_t self = effectiveUser();
     while (const struct dirent *entry = ::readdir(entries)) {
         const std::string name = entry->d_name;
         if (!isTemporaryName(name)) continue;
@@ -370,26 +399,26 @@ private:
     std::string name_;
 };
 
-// Makes the temporary take the replaced file's owner and group. The owner
-// cannot change hands without the privilege to give files away; when it
-// would, the write is refused rather than leaving the owner without the file
-// that was theirs. The group is kept where this user may (belonging to it).
-std::optional<std::string> takeOwnership(int fd, const struct stat &replaced) {
-    if (replaced.st_uid != ::geteuid()) {
-        if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
-            return std::string("is owned by another user, and a file written in its place could not keep its "
-                               "owner: write the result elsewhere with -o");
-        return std::nullopt;
-    }
-    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+// Makes the temporary take the replaced file's owner. The owner cannot
+// change hands without the privilege to give files away; when it would, the
+// write is refused rather than leaving the owner without the file that was
+// theirs.
+std::optional<std::string> takeOwner(int fd, const struct stat &replaced) {
+    if (replaced.st_uid == effectiveUser()) return std::nullopt;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+        return std::string("is owned by another user, and a file written in its place could not keep its "
+                           "owner: write the result elsewhere with -o");
     return std::nullopt;
 }
 
-// The permission bits of the replacement: the replaced file's, less the
-// set-ID bits where the owner or group did not carry over.
-std::optional<std::string> takePermissions(int fd, const struct stat &replaced) {
+// The group and permission bits of the replacement: the replaced file's
+// group where this user may give it (belonging to it), and its bits, less
+// the set-ID bits where the owner or group did not carry over.
+std::optional<std::string> takeGroupAndPermissions(int fd, const struct stat &replaced) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return reason("cannot set the permissions", errno);
+    if (now.st_gid != replaced.st_gid && ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0)
+        now.st_gid = replaced.st_gid;
     mode_t mode = replaced.st_mode & 07777;
     if (now.st_uid != replaced.st_uid) mode &= ~mode_t(S_ISUID | S_ISGID);
     if (now.st_gid != replaced.st_gid) mode &= ~mode_t(S_ISGID);
@@ -414,7 +443,7 @@ std::optional<std::string> writeThrough(Target &target, const ContentProducer &p
     }
     if (!unnamed && !temporary.openNamed(name)) return reason("cannot create a temporary file beside it", errno);
     if (target.exists) {
-        if (auto refused = takeOwnership(temporary.fd(), target.status)) return refused;
+        if (auto refused = takeOwner(temporary.fd(), target.status)) return refused;
     }
     int writeError = 0;
     const bool produced = produce([&](std::string_view piece) {
@@ -426,7 +455,7 @@ std::optional<std::string> writeThrough(Target &target, const ContentProducer &p
     if (!produced) return std::string();
 
     if (target.exists) {
-        if (auto failed = takePermissions(temporary.fd(), target.status)) return failed;
+        if (auto failed = takeGroupAndPermissions(temporary.fd(), target.status)) return failed;
     } else if (!unnamed) {
         if (::fchmod(temporary.fd(), newMode & ~currentUmask()) != 0) return reason("cannot set the permissions", errno);
     }
