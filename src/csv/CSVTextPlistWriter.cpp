@@ -177,6 +177,13 @@ public:
         });
     }
 
+    std::vector<std::string> repeatedHeaderCells() const {
+        std::vector<std::string> cells;
+        if (layout_)
+            for (const std::string_view key : layout_->repeatedKeys()) cells.emplace_back(key);
+        return cells;
+    }
+
 private:
     // Runs a step; the first failure sticks.
     template <class Step>
@@ -297,6 +304,10 @@ std::optional<plist::Error> CSVTextPlistStream::finish() {
     return writer_->finish();
 }
 
+std::vector<std::string> CSVTextPlistStream::repeatedHeaderCells() const {
+    return writer_ ? writer_->repeatedHeaderCells() : std::vector<std::string>();
+}
+
 std::optional<plist::Error> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format,
                                            const plist::ChunkSink &sink) {
     try {
@@ -320,7 +331,8 @@ plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape sha
 
 std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape shape, plist::Format format,
                                                const plist::ChunkSink &sink,
-                                               const std::function<bool()> &restartOutput, std::size_t batchBytes) {
+                                               const std::function<bool()> &restartOutput, std::size_t batchBytes,
+                                               std::vector<std::string> *repeatedHeaderCells) {
     std::optional<plist::Error> error;
     bool handedOver = false;
     CSVTextPlistStream stream(shape, format, sink, true);
@@ -346,7 +358,9 @@ std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape 
         return writeTextPlist(rows, shape, format, sink);
     }
     if ((error = stream.write(rows))) return error;
-    return stream.finish();
+    if ((error = stream.finish())) return error;
+    if (repeatedHeaderCells) *repeatedHeaderCells = stream.repeatedHeaderCells();
+    return std::nullopt;
 }
 
 }  // namespace corvane::csv
