@@ -675,9 +675,13 @@ void CorvaneMainViewController::_doShowWarningAlertAboutRepeatedCSVHeadersForSuc
     for (const QString &cell : success.repeatedHeaderCells())
         quoted << tr("“%1”").arg(cell);
     const QString columns = QLocale().createSeparatedList(quoted);
-    const QString text = tr("The first row of %1 repeats the column name %2. Each record holds only the value of the "
-                            "last column with that name. Please review the contents of the converted file named %3.")
-                             .arg(source, QLocale().createSeparatedList(quoted), converted);
+    const QString text =
+        (quoted.size() == 1
+             ? tr("The first row of %1 repeats the column name %2. Each record holds only the value of the last column "
+                  "with that name. Please review the contents of the converted file named %3.")
+             : tr("The first row of %1 repeats the column names %2. Each record holds only the value of the last column "
+                  "with each name. Please review the contents of the converted file named %3."))
+            .arg(source, QLocale().createSeparatedList(quoted), converted);
     _alertsAndPanels->runModalAlert({AlertsAndPanels::AlertStyle::Critical, tr("Repeated Column Names"), text});
 }
 
