@@ -151,6 +151,7 @@ public:
                     if (fromTheReader_) renderKeys();
                 }
                 ++rowsSeen_;
+                if (layout_ && layout_->makesRecord(rows[i].size())) madeRecord_ = true;
                 if (!writeRow(i)) return false;
             }
             return true;
@@ -179,7 +180,7 @@ public:
 
     std::vector<std::string> repeatedHeaderCells() const {
         std::vector<std::string> cells;
-        if (layout_)
+        if (madeRecord_)
             for (const std::string_view key : layout_->repeatedKeys()) cells.emplace_back(key);
         return cells;
     }
@@ -278,6 +279,7 @@ private:
     std::vector<std::size_t> valueColumn_;
     const CSVRows *rows_ = nullptr;          // the rows being written
     std::size_t rowsSeen_ = 0;
+    bool madeRecord_ = false;  // a row after the header became a record
     bool opened_ = false;
     std::optional<plist::Error> error_;
 };

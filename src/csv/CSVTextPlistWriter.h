@@ -44,8 +44,9 @@ public:
     std::optional<plist::Error> write(const CSVRows &rows);
     // Closes the document after the last rows.
     std::optional<plist::Error> finish();
-    // Once records are being written: the header cells that name more than
-    // one column (see CSVRecordLayout::repeatedKeys). Empty before, and for rows.
+    // Once a record has been written: the header cells that name more than
+    // one column (see CSVRecordLayout::repeatedKeys). Empty before, and when
+    // every row stays a row.
     std::vector<std::string> repeatedHeaderCells() const;
 
 private:

@@ -135,9 +135,16 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
         if (!written.ok())
             return cannotConvert(written.error());
         binary = std::move(written).value();
-        if (records && rows.size() >= 2 && !parser.rowBufferAllocationFailed()) {
-            for (const std::string_view cell : csv::CSVRecordLayout(rows.front()).repeatedKeys())
-                repeatedHeaderCells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+        if (records && rows.size() >= 2) {
+            // Only records lose cells; rows longer than the header stay rows.
+            const csv::CSVRecordLayout layout(rows.front());
+            bool madeRecord = false;
+            for (std::size_t i = 1; i < rows.size() && !madeRecord; ++i)
+                madeRecord = layout.makesRecord(rows[i].size());
+            if (madeRecord) {
+                for (const std::string_view cell : layout.repeatedKeys())
+                    repeatedHeaderCells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+            }
         }
     }
 

@@ -677,6 +677,13 @@ private slots:
                                            << R"([["a", "a", "b"], ["1", "2", "3"]])";
         QTest::newRow("only the header") << "json" << QStringList{} << QByteArray("a,a\n") << ""
                                          << R"([["a", "a"]])";
+        for (const char *format : {"json", "binary1"}) {
+            QTest::addRow("no row is a record (%s)", format)
+                << QString(format) << QStringList{} << QByteArray("a,a\n1,2,3\n") << "" << R"([["1", "2", "3"]])";
+            QTest::addRow("records after long rows (%s)", format)
+                << QString(format) << QStringList{} << QByteArray("a,a\n1,2,3\n4,5\n") << R"(the column "a")"
+                << R"([["1", "2", "3"], {"a": "5"}])";
+        }
         QTest::newRow("distinct names") << "json" << QStringList{} << QByteArray("a,b\n1,2\n") << ""
                                         << R"([{"a": "1", "b": "2"}])";
     }
