@@ -90,7 +90,9 @@ public:
 
     void start()
     {
-        if (!QDir().mkpath(_options.outputDirectory) || !QFileInfo(_options.outputDirectory).isDir()) {
+        struct stat folder {};
+        if (!QDir().mkpath(_options.outputDirectory)
+            || ::stat(QFile::encodeName(_options.outputDirectory).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
             err() << "corvane-convert: " << _options.outputDirectory << ": cannot create the output folder\n";
             err().flush();
             _finished(1);
@@ -98,9 +100,7 @@ public:
         }
         // Another user's folder (a shared /tmp/out made in advance) would let
         // that user read, replace or remove the results.
-        struct stat folder {};
-        if (::stat(QFile::encodeName(_options.outputDirectory).constData(), &folder) != 0
-            || folder.st_uid != ::geteuid()) {
+        if (folder.st_uid != ::geteuid()) {
             err() << "corvane-convert: " << _options.outputDirectory
                   << ": the output folder belongs to another user; use a folder of your own\n";
             err().flush();
