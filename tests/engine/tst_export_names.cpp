@@ -10,6 +10,9 @@
 
 using namespace corvane;
 
+// In the format column of toolArguments: with the JSON fallback.
+constexpr qint64 kFallback = 0x100;
+
 class TestExportNames : public QObject {
     Q_OBJECT
 
@@ -194,6 +197,15 @@ private slots:
                                          << copy;
         QTest::newRow("json beside") << qint64(3) << "Data" << "plist"
                                      << QStringList{"-convert", "json", copy, "-e", "json"} << "/tmp/X/Data.json";
+        // The JSON fallback is the tool's, for JSON only; it follows the path
+        // so that copies sharing a launch share it.
+        QTest::newRow("json with the fallback") << qint64(3 | kFallback) << "Data" << "plist"
+                                                << QStringList{"-convert", "json", copy, "-e", "json", "-json-fallback"}
+                                                << "/tmp/X/Data.json";
+        QTest::newRow("xml ignores the fallback") << qint64(1 | kFallback) << "Data" << "plist"
+                                                  << QStringList{"-convert", "xml1", copy} << copy;
+        QTest::newRow("binary ignores the fallback") << qint64(2 | kFallback) << "Data" << "plist"
+                                                     << QStringList{"-convert", "binary1", copy} << copy;
     }
     void toolArguments()
     {
@@ -202,8 +214,8 @@ private slots:
         QFETCH(QString, preferred);
         QFETCH(QStringList, arguments);
         QFETCH(QString, converted);
-        const auto invocation = PropertyListTool::invocationForConversion("/tmp/X/Data.plist", PlistFormatType(format),
-                                                                          exportName, preferred);
+        const auto invocation = PropertyListTool::invocationForConversion(
+            "/tmp/X/Data.plist", PlistFormatType(format & ~kFallback), exportName, preferred, (format & kFallback) != 0);
         QVERIFY(invocation.has_value());
         QCOMPARE(invocation->arguments, arguments);
         QCOMPARE(invocation->convertedFilePath, converted);
