@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "plist/Base64.h"
 #include "DateText.h"
+#include "DiffCommand.h"
 #include "InputFile.h"
 #include "OutputPath.h"
 #include "ReadablePrint.h"
@@ -62,6 +63,7 @@ public:
         case Verb::Remove: return edit();
         case Verb::Convert:  // handled above
         case Verb::Create:
+        case Verb::Diff:
         case Verb::Help:
         case Verb::Version: break;
         }
@@ -273,6 +275,7 @@ private:
 int runCommands(const CommandLine &line) {
     if (line.verb == Verb::Help) return writeAll(STDOUT_FILENO, kUsageText) ? 0 : 1;
     if (line.verb == Verb::Version) return writeAll(STDOUT_FILENO, kVersionText) ? 0 : 1;
+    if (line.verb == Verb::Diff) return runDiff(line);
     bool everyFileSucceeded = true;
     for (const std::string &file : line.files) {
         // A file too large for the memory at hand fails alone; by the time
