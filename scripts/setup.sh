@@ -12,7 +12,7 @@ packages=(
   dbus dbus-bin libglib2.0-bin
   python3 xvfb xauth libx11-dev
   libplist-utils hyperfine strace time
-  shared-mime-info desktop-file-utils appstream man-db
+  shared-mime-info desktop-file-utils appstream man-db lintian
   librsvg2-bin
 )
 
