@@ -12,8 +12,9 @@ packages=(
   dbus dbus-bin libglib2.0-bin
   python3 xvfb xauth libx11-dev
   libplist-utils hyperfine strace time
-  shared-mime-info desktop-file-utils appstream man-db lintian
+  shared-mime-info desktop-file-utils appstream man-db
   librsvg2-bin
+  lintian
 )
 
 missing=()
