@@ -14,6 +14,7 @@ packages=(
   libplist-utils hyperfine strace time parallel
   shared-mime-info desktop-file-utils appstream man-db
   librsvg2-bin
+  lintian
 )
 
 missing=()
