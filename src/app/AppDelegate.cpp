@@ -92,8 +92,12 @@ void AppDelegate::makeActions() {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
-            if (focused && window->windowHandle() == focused && isApplicationWindow(window))
+            if (!focused || window->windowHandle() != focused)
+                continue;
+            if (isApplicationWindow(window))
                 windowDidBecomeActive(window);
+            else
+                dialogDidBecomeActive(window);
         }
     });
 }
@@ -114,6 +118,18 @@ bool AppDelegate::isApplicationWindow(const QWidget *window) const {
 }
 
 void AppDelegate::windowDidBecomeActive(QWidget *window) { _mostRecentlyActiveWindow = window; }
+
+void AppDelegate::dialogDidBecomeActive(QWidget *dialog) {
+    // A modal dialog (the progress sheet, an alert, a save panel drawn by Qt)
+    // blocks the window whose menu bar holds Quit, so the shortcut would not
+    // reach the action from it: the dialog gets the action too, and Ctrl+Q
+    // asks there as it does in any Corvane window.
+    const Qt::WindowType type = dialog->windowType();
+    if (type != Qt::Dialog && type != Qt::Sheet)
+        return;
+    if (!dialog->actions().contains(_quitAction))
+        dialog->addAction(_quitAction);
+}
 
 CorvaneMainViewController *AppDelegate::mainViewController() const {
     return _mainWindowController ? _mainWindowController->mainViewController() : nullptr;
@@ -212,14 +228,19 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::terminate() {
+    // Quit again while the question is up (Ctrl+Q on the question itself).
+    if (_isAskingWhetherToQuit)
+        return;
     CorvaneMainViewController *content = mainViewController();
     if (!content || !content->isConvertingPlistFilesOperationInProgress()) {
         QCoreApplication::quit();
         return;
     }
+    _isAskingWhetherToQuit = true;
     const bool confirmed = content->alertsAndPanels().runModalConfirmation(
         {AlertsAndPanels::AlertStyle::Warning, tr("A conversion is running. Stop it and quit?"), {}},
         tr("Stop and Quit"));
+    _isAskingWhetherToQuit = false;
     if (confirmed)
         stopConversionAndQuit();
 }

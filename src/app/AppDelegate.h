@@ -121,6 +121,8 @@ private:
     void installMenuBar(QWidget *window);
     bool isApplicationWindow(const QWidget *window) const;
     void windowDidBecomeActive(QWidget *window);
+    // A dialog of any window (Corvane's windows have Quit in their menu bars).
+    void dialogDidBecomeActive(QWidget *dialog);
     void mainWindowWillClose();
     void conversionStateDidChange();
     void validateMenu();
@@ -145,6 +147,7 @@ private:
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
     bool _isTerminating = false;
+    bool _isAskingWhetherToQuit = false;
     std::function<void()> _applicationExit;
 };
 

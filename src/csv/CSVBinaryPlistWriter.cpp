@@ -34,6 +34,10 @@ struct WriteFailure {
     plist::Error error;
 };
 
+// How many rows, or cells, go by between two looks at the stop check.
+constexpr std::size_t kRowsBetweenStopChecks = 4096;
+constexpr std::size_t kCellsBetweenStopChecks = 1 << 16;
+
 constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
 
 // How far ahead of the cell being looked up its table slot is prefetched: the
@@ -42,9 +46,12 @@ constexpr std::size_t kPrefetchDistance = 16;
 
 class CSVBinaryPlistWriter {
 public:
-    CSVBinaryPlistWriter(const CSVRows &rows, CSVPlistShape shape)
-        : rows_(rows), firstRow_(shape == CSVPlistShape::Records && rows.size() >= 2 ? 1 : 0) {
+    CSVBinaryPlistWriter(const CSVRows &rows, CSVPlistShape shape, const BinaryWriteStopCheck &stopRequested)
+        : rows_(rows), firstRow_(shape == CSVPlistShape::Records && rows.size() >= 2 ? 1 : 0),
+          stopRequested_(stopRequested) {
         if (firstRow_ == 1) layout_.emplace(rows.front());
+        // The table's last growths move hundreds of megabytes.
+        if (stopRequested_) scalars_.setGrowthCheck([this] { checkStop(); });
     }
 
     std::string write() {
@@ -58,7 +65,13 @@ public:
         std::string out;
         out.reserve(total);
         plist::adviseHugePages(out.data(), total);
-        out.resize(total);
+        // Filled in pieces: touching the pages of a few hundred megabytes
+        // takes a while, and a stop is looked at in between.
+        constexpr std::size_t kPieceBytes = std::size_t(16) << 20;
+        while (out.size() < total) {
+            checkStop();
+            out.append(std::min(kPieceBytes, std::size_t(total - out.size())), '\0');
+        }
         base_ = out.data();
         table_ = base_ + tableOffset;
         w_ = putMagic(base_);
@@ -88,6 +101,7 @@ private:
         std::size_t cell = firstCellOfContainers();  // the row's first cell among all cells
         std::size_t refsUsed = 0;
         for (std::size_t r = firstRow_; r < rows_.size(); ++r) {
+            if (r % kRowsBetweenStopChecks == 0) checkStop();
             const CSVRows::Row row = rows_[r];
             if (isRecord(row)) {
                 const std::size_t reached = layout_->reachedKeys(row.size(), valueColumn_);
@@ -112,7 +126,10 @@ private:
     // The header's cells are hashed too: they are the keys.
     void hashCells() {
         tags_ = plist::LargeArray<std::uint32_t>(rows_.cellCount(), /*zeroed=*/false);
-        for (std::size_t i = 0; i < rows_.cellCount(); ++i) tags_[i] = plist::probeForText(rows_.cell(i), i).tag;
+        for (std::size_t i = 0; i < rows_.cellCount(); ++i) {
+            if (i % kCellsBetweenStopChecks == 0) checkStop();
+            tags_[i] = plist::probeForText(rows_.cell(i), i).tag;
+        }
     }
 
     plist::Probe probeAt(std::size_t cell) const { return plist::Probe{cell, tags_[cell]}; }
@@ -145,6 +162,10 @@ private:
         return static_cast<std::uint32_t>(objects_.add(markerSize(count), slots));
     }
 
+    void checkStop() const {
+        if (stopRequested_ && stopRequested_()) throw WriteFailure{plist::Error{kBinaryWriteStoppedText}};
+    }
+
     // Object numbers are kept in 32 bits (one is kept back for "not yet").
     void checkRoom() const {
         if (objects_.objectCount >= kNotYet) throw WriteFailure{plist::Error{"too many objects for a binary property list"}};
@@ -158,6 +179,7 @@ private:
         w_ = putReferences(w_, containerRefs_.data(), containerCount(), refSize_);
         const std::uint32_t *refs = cellRefs_.data();
         for (std::size_t r = firstRow_; r < rows_.size(); ++r) {
+            if (r % kRowsBetweenStopChecks == 0) checkStop();
             const CSVRows::Row row = rows_[r];
             startObject();
             if (isRecord(row)) {
@@ -192,6 +214,7 @@ private:
 
     const CSVRows &rows_;
     const std::size_t firstRow_;  // 1 when the first row is the records' header
+    const BinaryWriteStopCheck &stopRequested_;
     std::optional<CSVRecordLayout> layout_;
     std::vector<std::size_t> valueColumn_;
 
@@ -213,9 +236,10 @@ private:
 
 }  // namespace
 
-plist::Result<std::string> writeBinaryPlist(const CSVRows &rows, CSVPlistShape shape) {
+plist::Result<std::string> writeBinaryPlist(const CSVRows &rows, CSVPlistShape shape,
+                                            const BinaryWriteStopCheck &stopRequested) {
     try {
-        return CSVBinaryPlistWriter(rows, shape).write();
+        return CSVBinaryPlistWriter(rows, shape, stopRequested).write();
     } catch (WriteFailure &failure) {
         return std::move(failure.error);
     } catch (const std::bad_alloc &) {

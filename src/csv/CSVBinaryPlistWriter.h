@@ -10,6 +10,7 @@
 #include "CSVRows.h"
 #include "plist/Error.h"
 
+#include <functional>
 #include <string>
 
 namespace corvane::csv {
@@ -22,6 +23,12 @@ enum class CSVPlistShape {
     Rows,
 };
 
-plist::Result<std::string> writeBinaryPlist(const CSVRows &rows, CSVPlistShape shape);
+// Asked every few thousand rows (and cells) while the list is made: once it
+// answers true, the writing ends there with kBinaryWriteStoppedText as its error.
+using BinaryWriteStopCheck = std::function<bool()>;
+inline constexpr char kBinaryWriteStoppedText[] = "the writing was stopped";
+
+plist::Result<std::string> writeBinaryPlist(const CSVRows &rows, CSVPlistShape shape,
+                                            const BinaryWriteStopCheck &stopRequested = {});
 
 }  // namespace corvane::csv

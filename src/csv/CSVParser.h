@@ -77,6 +77,15 @@ public:
         completedRowsHandler_ = std::move(handler);
         completedRowsBatchBytes_ = batchBytes;
     }
+    // Asked between reads of the source (one read every bufferSize bytes):
+    // once it answers true, the parse ends there, with the rows read so far,
+    // and wasStopped() says so. Rows are kept, unlike the handler's batches:
+    // a parse whose every row is needed at once (the binary output) can still
+    // be ended part-way. Without one (the default) a parse reads to the end.
+    using StopRequestedCheck = std::function<bool()>;
+    void setStopRequestedCheck(StopRequestedCheck check) { stopRequestedCheck_ = std::move(check); }
+    // Whether the last parse was ended by the stop check.
+    bool wasStopped() const { return wasStopped_; }
     // Whether the last parse ended in the row-buffer failure: its rows are
     // then only the row of kRowBufferAllocationFailureText, and rows handed
     // over before it are void.
@@ -158,6 +167,8 @@ private:
     CompletedRowsHandler completedRowsHandler_;
     std::size_t completedRowsBatchBytes_ = 0;
     bool rowBufferAllocationFailed_ = false;
+    StopRequestedCheck stopRequestedCheck_;
+    bool wasStopped_ = false;
 };
 
 }  // namespace corvane::csv

@@ -580,6 +580,10 @@ CSVRows &CSVScanner::run() {
         scan(endOfSource);
         if (endOfSource || state_ == State::Done) break;
         if (!handOverCompletedRows()) break;
+        if (parser_.stopRequestedCheck_ && parser_.stopRequestedCheck_()) {
+            parser_.wasStopped_ = true;
+            break;
+        }
         const ReadResult read = readChunk();
         if (read == ReadResult::GrowthFailed) return failGrowth();
         if (read == ReadResult::Error) {
@@ -593,6 +597,7 @@ CSVRows &CSVScanner::run() {
 
 CSVRows &CSVParser::parseInto(CSVRows &rows) {
     rowBufferAllocationFailed_ = false;
+    wasStopped_ = false;
     if (!fileMode_ && !data_) return rows;  // data mode without data: nothing to read
     const CSVLogTally messages;  // one line per distinct message, not one per cell
     CSVScanner scanner(*this, rows);

@@ -122,16 +122,22 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
 
     // Binary is made whole (its offset table comes last), from the parsed
     // cells: a value tree of millions of cells would cost more than the rest
-    // of the conversion.
+    // of the conversion. The parse and the writing both look at a stop
+    // between batches of rows, and end there.
     std::string binary;
     QStringList repeatedHeaderCells;
     if (!toText) {
-        const csv::CSVRows rows = parser.parseFile();
-        parser.closeFile();
-        // A whole-file parse cannot stop half-way; its rows go unused.
+        const auto stopRequested = [&request] { return isStopRequested(request); };
+        parser.setStopRequestedCheck(stopRequested);
+        plist::Result<std::string> written = [&] {
+            const csv::CSVRows rows = parser.parseFile();
+            parser.closeFile();
+            if (parser.wasStopped())
+                return plist::Result<std::string>(plist::Error{csv::kBinaryWriteStoppedText});
+            return csv::writeBinaryPlist(rows, shape, stopRequested);
+        }();
         if (isStopRequested(request))
             return stopped(workingCopyURL);
-        plist::Result<std::string> written = csv::writeBinaryPlist(rows, shape);
         if (!written.ok())
             return cannotConvert(written.error());
         binary = std::move(written).value();
@@ -222,7 +228,18 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
         for (const std::string &cell : repeated)
             repeatedHeaderCells << QString::fromStdString(cell);
     } else {
-        file->write(binary);
+        // A few hundred megabytes take a while to write: a stop ends it
+        // between pieces.
+        constexpr std::size_t kPieceBytes = std::size_t(16) << 20;
+        for (std::size_t at = 0; at < binary.size(); at += kPieceBytes) {
+            if (isStopRequested(request)) {
+                file->discard();
+                removeSubfolder();
+                return stopped(workingCopyURL);
+            }
+            if (!file->write(std::string_view(binary).substr(at, kPieceBytes)))
+                break;
+        }
     }
     const bool usedLossyConversion = parser.usedLossyConversionWhenSniffingStringEncoding();
     if (!file->finish())

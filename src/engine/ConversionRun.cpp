@@ -70,16 +70,16 @@ constexpr qsizetype kMostFilesPerLaunch = 64;
 // far more than a process start, and alone its memory is admitted alone.
 constexpr qint64 kOwnLaunchBytes = qint64(1) << 20;
 
-// A run's worker as the program sees it while it goes on: its stop, and
-// whether the worker has ended.
+// A run's worker as the program sees it while it goes on: its stop.
 struct RunningRun {
     std::shared_ptr<RunStop> stop;
-    std::mutex mutex;
-    std::condition_variable endedChanged;
-    bool ended = false;
 };
 
+// The runs whose workers have not ended. The list is never copied: a worker
+// that ends takes itself out without allocating, also while the program
+// waits for it to end (stopEveryRun).
 std::mutex runningRunsMutex;
+std::condition_variable runEnded;
 QList<std::shared_ptr<RunningRun>> &runningRuns()
 {
     static QList<std::shared_ptr<RunningRun>> runs;
@@ -118,6 +118,9 @@ public:
 private:
     Outcome executeSteps()
     {
+        _stoppedError = Error::corvaneError(
+            CorvaneErrorCodeConversionFailed,
+            ErrorUserInfo{QCoreApplication::translate("PlistFileConverter", "The conversion was stopped."), {}, {}});
         QList<PlistFileConversionFailure> copyFailures;
         const QList<WorkingCopy> workingCopies = copySources(&copyFailures);
 
@@ -179,15 +182,7 @@ private:
         workingCopies.reserve(count);
         failures->reserve(count);
         ItemOrderedWork::run<Copied>(
-            count, units, _threads,
-            [&](const ItemOrderedWork::Unit &unit) {
-                QList<Copied> copied;
-                copied.reserve(unit.size());
-                for (const qsizetype i : unit)
-                    copied << (isStopRequested() ? Copied(stopped(_input.sourceURLs.at(i)))
-                                                 : copySourceOrRunOutOfMemory(i, isCSV.at(i)));
-                return copied;
-            },
+            count, units, _threads, [&](const ItemOrderedWork::Unit &unit) { return copyUnit(unit, isCSV); },
             [&](qsizetype, Copied &&copied) {
                 if (auto *copy = std::get_if<WorkingCopy>(&copied)) {
                     workingCopies << std::move(*copy);
@@ -198,6 +193,31 @@ private:
                 }
             });
         return workingCopies;
+    }
+
+    // Runs on a worker thread; never throws (see ItemOrderedWork). Out of
+    // memory for the unit's list of results, or for a stopped file's result,
+    // each file of the unit fails for want of memory.
+    QList<std::variant<WorkingCopy, PlistFileConversionFailure>> copyUnit(const ItemOrderedWork::Unit &unit,
+                                                                          const QList<bool> &isCSV) const
+    {
+        using Copied = std::variant<WorkingCopy, PlistFileConversionFailure>;
+        try {
+            QList<Copied> copied;
+            copied.reserve(unit.size());
+            for (const qsizetype i : unit) {
+                const QUrl &source = _input.sourceURLs.at(i);
+                copied << (isStopRequested() ? Copied(stopped(source, source))
+                                             : copySourceOrRunOutOfMemory(i, isCSV.at(i)));
+            }
+            return copied;
+        } catch (const std::bad_alloc &) {
+            QList<Copied> failed;
+            failed.reserve(unit.size());
+            for (const qsizetype i : unit)
+                failed << outOfMemoryFailure(_input.sourceURLs.at(i), _input.sourceURLs.at(i));
+            return failed;
+        }
     }
 
     // Out of memory, the source fails and the others go on.
@@ -303,8 +323,24 @@ private:
     }
 
     // Runs on a worker thread and touches nothing shared but the admission.
+    // Never throws (see ItemOrderedWork): out of memory where no one file of
+    // the unit is to blame (its list of results, the results of a stopped
+    // run, a launch's files converted again alone), each of its files fails
+    // for want of memory.
     QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
                                              const ItemOrderedWork::Unit &unit)
+    try {
+        return convertUnit(workingCopies, unit);
+    } catch (const std::bad_alloc &) {
+        QList<PlistFileConversionResult> failed;
+        failed.reserve(unit.size());
+        for (const qsizetype i : unit)
+            failed << outOfMemoryFailure(workingCopies.at(i).workingCopyURL, workingCopies.at(i).sourceURL);
+        return failed;
+    }
+
+    QList<PlistFileConversionResult> convertUnit(const QList<WorkingCopy> &workingCopies,
+                                                 const ItemOrderedWork::Unit &unit)
     {
         qint64 peak = ConversionMemoryCost::kToolLaunchBytes;
         try {
@@ -316,8 +352,9 @@ private:
         // run was stopped launches nothing.
         if (isStopRequested()) {
             QList<PlistFileConversionResult> results;
+            results.reserve(unit.size());
             for (const qsizetype i : unit)
-                results << stopped(workingCopies.at(i).workingCopyURL);
+                results << stopped(workingCopies.at(i).workingCopyURL, workingCopies.at(i).sourceURL);
             return results;
         }
         // The tools this thread launches for the run are ended when it stops.
@@ -369,14 +406,12 @@ private:
     bool isStopRequested() const { return _input.stop && _input.stop->isStopRequested(); }
 
     // The result of an item the run never got to, once stopped; nobody
-    // reads it, as the run's owner stopped it.
-    static PlistFileConversionFailure stopped(const QUrl &url)
+    // reads it, as the run's owner stopped it. Its error is shared, not made
+    // again for each file.
+    PlistFileConversionFailure stopped(const QUrl &failingURL, const QUrl &sourceURL) const
     {
-        return PlistFileConversionFailure::failureWithURL(
-            url, Error::corvaneError(CorvaneErrorCodeConversionFailed,
-                                     ErrorUserInfo{QCoreApplication::translate("PlistFileConverter",
-                                                                               "The conversion was stopped."),
-                                                   {}, {}}));
+        throwWhereTestsAsk(WorkStage::Stopping, sourceURL);
+        return PlistFileConversionFailure::failureWithURL(failingURL, *_stoppedError);
     }
 
     // Out of memory, the update is left out: the next one carries the progress.
@@ -395,6 +430,7 @@ private:
     const ConversionRunInput _input;
     const PlistFileConverter::StatusBlock _statusBlock;
     const int _threads;
+    std::optional<Error> _stoppedError;
     MemoryAdmission _admission;
     double _progress = 0.0;
 };
@@ -435,9 +471,7 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
                     const std::lock_guard lock(runningRunsMutex);
                     runningRuns().removeAll(running);
                 }
-                const std::lock_guard lock(running->mutex);
-                running->ended = true;
-                running->endedChanged.notify_all();
+                runEnded.notify_all();
             }
         } ended{running};
         *outcome = run->execute();
@@ -471,20 +505,11 @@ void setAllocationFailureForTesting(std::function<bool(WorkStage stage, const QU
 
 bool stopEveryRun(std::chrono::milliseconds limit)
 {
-    QList<std::shared_ptr<RunningRun>> runs;
-    {
-        const std::lock_guard lock(runningRunsMutex);
-        runs = runningRuns();
-    }
-    for (const auto &running : std::as_const(runs))
-        running->stop->requestStop();
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool allEnded = true;
-    for (const auto &running : std::as_const(runs)) {
-        std::unique_lock lock(running->mutex);
-        allEnded = running->endedChanged.wait_until(lock, deadline, [&] { return running->ended; }) && allEnded;
-    }
-    return allEnded;
+    std::unique_lock lock(runningRunsMutex);
+    for (const auto &running : std::as_const(runningRuns()))
+        running->stop->requestStop();
+    return runEnded.wait_until(lock, deadline, [] { return runningRuns().isEmpty(); });
 }
 
 }  // namespace corvane::ConversionRun

@@ -66,8 +66,9 @@ qint64 memoryBudgetForNewRun();
 
 // Tests: where `failsFor` answers true for a stage and a source, the work on
 // that source's file throws std::bad_alloc there as a full memory would (the
-// conversion's stage: alone or in a shared launch). Empty: none.
-enum class WorkStage { Copying, Converting };
+// conversion's stage: alone or in a shared launch; the stopping stage: the
+// result of a file that a stopped run never got to). Empty: none.
+enum class WorkStage { Copying, Converting, Stopping };
 void setAllocationFailureForTesting(std::function<bool(WorkStage stage, const QUrl &sourceURL)> failsFor);
 // For a program about to end: asks every run in progress to stop (no copy
 // or launch starts any more, tools are ended, CSV work ends at its next

@@ -71,8 +71,15 @@ void cleanUpBeforeDyingOfTerminationSignals(std::function<void()> cleanUp)
     action.sa_handler = reportSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : kSignals)
+    for (const int signalNumber : kSignals) {
+        // A signal set aside when the program started (SIGHUP under nohup,
+        // SIGINT in a shell script's background job) stays set aside: the
+        // user asked for the run to outlive it.
+        struct sigaction atStart {};
+        if (::sigaction(signalNumber, nullptr, &atStart) == 0 && atStart.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 }  // namespace corvane

@@ -25,14 +25,25 @@ Probe probeForBytes(ScalarKind kind, std::string_view bytes, std::uint64_t handl
     return {handle, tagFor(kind, hashBytes(bytes))};
 }
 
+// About a megabyte of table cleared or moved between two calls of the growth check.
+constexpr std::size_t kSlotsBetweenGrowthChecks = std::size_t(1) << 16;
+
 void ScalarTable::growFor(std::size_t count) {
     unsigned bits = std::max(10u, bits_ + 1);
     while ((std::size_t(1) << bits) < 2 * count && bits <= kHashBits) ++bits;
     if (bits > kHashBits) throw std::bad_alloc();  // 2^28 distinct scalars: far past any memory
     const std::size_t capacity = std::size_t(1) << bits;
-    LargeArray<Slot> fresh(capacity, /*zeroed=*/true);
+    LargeArray<Slot> fresh(capacity, /*zeroed=*/false);
+    // Zeroed a piece at a time, the check in between: the last growths of a
+    // large table clear hundreds of megabytes.
+    for (std::size_t k = 0; k < capacity; k += kSlotsBetweenGrowthChecks) {
+        if (growthCheck_) growthCheck_();
+        const std::size_t slots = std::min(kSlotsBetweenGrowthChecks, capacity - k);
+        std::memset(static_cast<void *>(fresh.data() + k), 0, slots * sizeof(Slot));
+    }
     const std::size_t mask = capacity - 1;
     for (std::size_t k = 0; k < capacity_; ++k) {
+        if (k % kSlotsBetweenGrowthChecks == 0 && growthCheck_) growthCheck_();
         const Slot &slot = slots_[k];
         if (slot.objectPlusOne == 0) continue;
         std::size_t i = (slot.tag & kHashMask) >> (kHashBits - bits);

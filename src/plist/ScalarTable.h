@@ -11,6 +11,7 @@
 #include "LargeBuffer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,11 @@ class ScalarTable {
 public:
     // The bits of a tag that hold the hash; the kind takes the three above.
     static constexpr unsigned kHashBits = 29;
+
+    // Called every so many slots while the table grows: moving a table of
+    // millions of entries takes a while. It may throw to give up part-way,
+    // and the table then stays as it was.
+    void setGrowthCheck(std::function<void()> check) { growthCheck_ = std::move(check); }
 
     // Room for `more` additions without growing, so prefetched slots stay put.
     void reserveFor(std::size_t more) {
@@ -93,6 +99,7 @@ private:
     void growFor(std::size_t count);
 
     LargeArray<Slot> slots_;
+    std::function<void()> growthCheck_;
     std::size_t capacity_ = 0;
     unsigned bits_ = 0;
     std::size_t used_ = 0;

@@ -9,6 +9,7 @@
 #include "ViewerOpenPanel.h"
 
 #include "mainwindow/CorvaneMainWindow.h"
+#include "mainwindow/ProgressViewController.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 
@@ -22,10 +23,42 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 using namespace corvane;
+
+namespace {
+
+// The desktop's own alerts and panels, with the question whether to quit
+// asked of the test.
+class DesktopDialogsScriptedQuestions : public corvane::AlertsAndPanels {
+public:
+    QStringList questions;
+    int alerts = 0;
+    int savePanels = 0;
+
+    void beep() override {}
+    void runModalAlert(const Alert &alert) override {
+        ++alerts;
+        DesktopAlertsAndPanels::shared().runModalAlert(alert);
+    }
+    bool runModalConfirmation(const Alert &alert, const QString &) override {
+        questions << alert.messageText;
+        return false;
+    }
+    void beginOpenPanel(QWidget *, std::function<void(const QList<QUrl> &)> completion) override { completion({}); }
+    void beginSavePanel(QWidget *window, const SavePanel &panel,
+                        std::function<void(const std::optional<QUrl> &)> completion) override {
+        ++savePanels;
+        DesktopAlertsAndPanels::shared().beginSavePanel(window, panel, std::move(completion));
+    }
+    void revealInFileViewer(const QList<QUrl> &) override {}
+};
+
+}  // namespace
 
 class tst_AppDelegate : public QObject {
     Q_OBJECT
@@ -604,9 +637,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
-    // Quit from Corvane's own menu or keys during a conversion asks first.
-    // Cancel: the run goes on. Stop and Quit: the run's tools are ended and its
-    // folder is gone before Corvane ends, and the list is as it was.
+    // Quit from Corvane's own menu or keys during a conversion asks first,
+    // Ctrl+Q on the progress sheet too (the sheet is modal: the main window's
+    // menu bar does not see the key). Cancel: the run goes on. Stop and Quit:
+    // the run's tools are ended and its folder is gone before Corvane ends,
+    // and the list is as it was.
     void quittingDuringAConversionAsksFirst() {
         const QString jobs = _files->filePath(QStringLiteral("jobs"));
         const QString pids = _files->filePath(QStringLiteral("pids"));
@@ -632,18 +667,26 @@ private slots:
         content->convertButtonAction();
         QTRY_VERIFY_WITH_TIMEOUT(!notedProcessIds(pids).isEmpty(), 30000);
 
+        auto *sheet = delegate.mainWindowController()->findChild<ProgressViewController *>();
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
         answers.confirmationAnswer = false;
-        delegate.quitAction()->trigger();
+        QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
         QTRY_COMPARE(answers.questions, QStringList{QStringLiteral("A conversion is running. Stop it and quit?")});
         QCOMPARE(answers.confirmButtonTitles, QStringList{QStringLiteral("Stop and Quit")});
         QTest::qWait(100);
         QVERIFY(content->isConvertingPlistFilesOperationInProgress());
         QCOMPARE(folderEntries(jobs).size(), 1);
         QCOMPARE(exits, 0);
-
-        answers.confirmationAnswer = true;
+        // The menu's Quit asks as well.
         delegate.quitAction()->trigger();
         QTRY_COMPARE(answers.questions.size(), 2);
+        QCOMPARE(exits, 0);
+
+        answers.confirmationAnswer = true;
+        QVERIFY(sheet->isVisible());
+        QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(answers.questions.size(), 3);
         QCOMPARE(exits, 1);
         // Ended before Corvane would: the folder and every process of the tool.
         QVERIFY2(folderEntries(jobs).isEmpty(), qPrintable(folderEntries(jobs).join(u',')));
@@ -652,6 +695,90 @@ private slots:
         QTRY_VERIFY(!content->isConvertingPlistFilesOperationInProgress());
         QCOMPARE(queuedURLs(content), files);
         QVERIFY(folderEntries(jobs).isEmpty());
+    }
+
+    // The failure alert and the save panel, the real ones, come while the
+    // run still goes on (it lasts until its results are saved): Ctrl+Q on
+    // each asks whether to stop and quit. Refused, the run goes on.
+    void quittingFromTheFailureAlertAndTheSavePanelAsksFirst() {
+        const QString tool = _files->filePath(QStringLiteral("failing-plutil"));
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho 'the list is damaged' >&2\nexit 1\n");
+        }
+        QVERIFY(QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString jobs = _files->filePath(QStringLiteral("jobs"));
+        QVERIFY(QDir().mkpath(jobs));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(jobs));
+        PropertyListTool::setToolPathOverride(tool);
+        const auto restore = qScopeGuard([&] {
+            PropertyListTool::setToolPathOverride({});
+            qputenv("TMPDIR", savedTemp);
+        });
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        int exits = 0;
+        delegate.setApplicationExit([&exits] { ++exits; });
+        CorvaneMainViewController *content = delegate.mainViewController();
+        DesktopDialogsScriptedQuestions answers;
+        content->setAlertsAndPanels(&answers);
+        const QUrl table = QUrl::fromLocalFile(_files->filePath(QStringLiteral("table.csv")));
+        {
+            QFile csv(table.toLocalFile());
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("name,count\nPen,31\n");
+        }
+        content->addPlistFilesForURLs({makePlistFile(*_files, QStringLiteral("broken.plist")), table});
+
+        // Ctrl+Q once on each dialog as it comes, as a person would press it
+        // in the field that has the focus; each is closed once asked about.
+        // Unasked after five seconds, the dialog goes all the same (the
+        // alert's own event loop would otherwise hold the test forever).
+        enum class Step { Alert, Panel, Done } step = Step::Alert;
+        bool pressed = false;
+        QElapsedTimer sincePressed;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget *dialog = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible() || window->windowHandle() != QGuiApplication::focusWindow())
+                    continue;
+                if (step == Step::Alert && qobject_cast<QMessageBox *>(window))
+                    dialog = window;
+                if (step == Step::Panel && qobject_cast<QFileDialog *>(window))
+                    dialog = window;
+            }
+            if (!dialog)
+                return;
+            if (!pressed) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Q, Qt::ControlModifier);
+                pressed = true;
+                sincePressed.start();
+                return;
+            }
+            if (answers.questions.size() < (step == Step::Alert ? 1 : 2) && sincePressed.elapsed() < 5000)
+                return;
+            pressed = false;
+            step = step == Step::Alert ? Step::Panel : Step::Done;
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        driver.start(20);
+
+        content->convertButtonAction();
+        QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done, 30000);
+        QTRY_VERIFY(!content->isConvertingPlistFilesOperationInProgress());
+        driver.stop();
+        const QString question = QStringLiteral("A conversion is running. Stop it and quit?");
+        QCOMPARE(answers.questions, (QStringList{question, question}));
+        QCOMPARE(answers.alerts, 1);
+        QCOMPARE(answers.savePanels, 1);
+        QCOMPARE(exits, 0);
+        QCOMPARE(queuedURLs(content).size(), 2);
+        QTRY_VERIFY(folderEntries(jobs).isEmpty());
     }
 
     void preferencesWindowIsMadeOnceAndKept() {

@@ -120,6 +120,26 @@ private slots:
                  bytes(plist::writeJson(records, {})));
     }
 
+    // A stop check that answers true ends the writing at that look, in any of
+    // its passes (the looks come every few thousand rows or cells, and while
+    // the de-duplication table grows); one that never does changes nothing.
+    void aStopEndsTheWriting() {
+        const CSVRows rows = generated(20000, 6, 100000, "value number ");
+        int looks = 0;
+        const auto whole = writeBinaryPlist(rows, CSVPlistShape::Rows, [&] { return ++looks == 0; });
+        QCOMPARE(bytes(whole), bytes(writeBinaryPlist(rows, CSVPlistShape::Rows)));
+        const int allLooks = looks;
+        QVERIFY2(allLooks >= 12, qPrintable(QString::number(allLooks)));
+
+        for (const int stopAtLook : {1, allLooks / 3, allLooks / 2, allLooks - 1, allLooks}) {
+            looks = 0;
+            const auto written =
+                writeBinaryPlist(rows, CSVPlistShape::Rows, [&] { return ++looks == stopAtLook; });
+            QCOMPARE(looks, stopAtLook);
+            QCOMPARE(bytes(written), QByteArray("error: ") + kBinaryWriteStoppedText);
+        }
+    }
+
     void invalidTextFails() {
         const CSVRows rows{{"a"}, {"ok"}, {"\xC3("}};
         const auto written = writeBinaryPlist(rows, CSVPlistShape::Records);

@@ -1,12 +1,21 @@
 // The CSV branch of a conversion run: CSV and TSV files to XML, binary and
 // JSON, read back by Python's plistlib and json.
 #include "engine/CSVConversion.h"
+#include "engine/RunStop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -184,6 +193,81 @@ private slots:
         }
         QVERIFY(failure.failureError().localizedDescription().contains("Data.csv") ||
                 failure.failureError().localizedDescription().contains("plain-file"));
+    }
+
+    // A stop asked for while the file is read ends the conversion at the
+    // next batch of rows, in every output format (binary, made whole, too),
+    // and leaves no result folder. The working copy is a pipe here: the rows
+    // after the first batch are written only once the stop has been asked
+    // for, and a conversion that reads on takes them all.
+    void aStopEndsTheConversionAtTheNextBatch_data() {
+        QTest::addColumn<qlonglong>("format");
+        QTest::addColumn<bool>("records");
+        QTest::newRow("binary records") << qlonglong(PlistFormatTypeBinary) << true;
+        QTest::newRow("binary rows") << qlonglong(PlistFormatTypeBinary) << false;
+        QTest::newRow("XML") << qlonglong(PlistFormatTypeXML) << true;
+        QTest::newRow("JSON") << qlonglong(PlistFormatTypeJSON) << false;
+    }
+    void aStopEndsTheConversionAtTheNextBatch() {
+        QFETCH(qlonglong, format);
+        QFETCH(bool, records);
+        QTemporaryDir run;
+        const QString workingCopy = run.filePath("Table.csv");
+        QCOMPARE(::mkfifo(QFile::encodeName(workingCopy).constData(), 0600), 0);
+        // A reader gone makes writes fail with EPIPE rather than end the test.
+        const auto previousHandler = ::signal(SIGPIPE, SIG_IGN);
+        const auto restoreHandler = qScopeGuard([&] { ::signal(SIGPIPE, previousHandler); });
+
+        QByteArray block;
+        for (int row = 0; block.size() < (64 << 10); ++row)
+            block += "row " + QByteArray::number(row) + "," + QByteArray::number(row * 7) + ",\"a, quoted note\"\n";
+        constexpr qint64 kFirstBatchBytes = qint64(1) << 20;
+        constexpr qint64 kFileBytes = qint64(64) << 20;
+        RunStop stop;
+        std::atomic<qint64> written = 0;
+        std::thread writer([&] {
+            int fd = -1;
+            for (int attempt = 0; fd < 0 && attempt < 1000; ++attempt) {
+                fd = ::open(QFile::encodeName(workingCopy).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    QThread::msleep(10);  // until the conversion opens it
+            }
+            if (fd < 0)
+                return;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            const auto writeAll = [fd](const QByteArray &bytes) {
+                for (qsizetype at = 0; at < bytes.size();) {
+                    const ssize_t n = ::write(fd, bytes.constData() + at, std::size_t(bytes.size() - at));
+                    if (n <= 0)
+                        return false;
+                    at += n;
+                }
+                return true;
+            };
+            if (writeAll("name,value,note\n")) {
+                while (written < kFileBytes) {
+                    if (written >= kFirstBatchBytes && !stop.isStopRequested())
+                        stop.requestStop();
+                    if (!writeAll(block))
+                        break;
+                    written += block.size();
+                }
+            }
+            ::close(fd);
+        });
+        const auto result = convertCSVWorkingCopy(CSVConversionRequest{
+            QUrl::fromLocalFile(workingCopy), QUrl::fromLocalFile("/source/Table.csv"), PlistFormatType(format),
+            "Table", records, QUrl::fromLocalFile(run.path()), "plist", nullptr, &stop});
+        writer.join();
+
+        QVERIFY(stop.isStopRequested());
+        QVERIFY(std::holds_alternative<PlistFileConversionFailure>(result));
+        QCOMPARE(std::get<PlistFileConversionFailure>(result).failureError().localizedDescription(),
+                 QString("The conversion was stopped."));
+        // Read on for no more than a few batches after the stop.
+        QVERIFY2(written < kFirstBatchBytes + (8 << 20), qPrintable(QString::number(written)));
+        QCOMPARE(QDir(run.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList{"Table.csv"});
     }
 
     void realRunThroughCorvaneConvert_data() {

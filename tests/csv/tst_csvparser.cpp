@@ -133,6 +133,45 @@ private slots:
         QCOMPARE(describe(rows), QString("(kept) (x | y)"));
     }
 
+    // The stop check is asked between reads: true ends the parse there, with
+    // the rows read so far (a prefix of the whole); never true, every row.
+    void aStopEndsTheParseBetweenReads_data() {
+        QTest::addColumn<int>("stopAtLook");
+        QTest::newRow("never") << 0;
+        QTest::newRow("the first look") << 1;
+        QTest::newRow("a later look") << 5;
+    }
+    void aStopEndsTheParseBetweenReads() {
+        QFETCH(int, stopAtLook);
+        std::string input = "name,value\n";
+        for (int row = 0; row < 2000; ++row)
+            input += "row " + std::to_string(row) + "," + std::to_string(row * 7) + "\n";
+        CSVParser whole;
+        whole.setBufferSize(1025);
+        const CSVRows all = whole.parseData(input);
+        QCOMPARE(all.size(), std::size_t(2001));
+
+        CSVParser parser;
+        parser.setBufferSize(1025);
+        int looks = 0;
+        parser.setStopRequestedCheck([&] { return ++looks == stopAtLook; });
+        const CSVRows rows = parser.parseData(input);
+        QCOMPARE(parser.wasStopped(), stopAtLook != 0);
+        if (stopAtLook == 0) {
+            QCOMPARE(rows, all);
+            return;
+        }
+        QCOMPARE(looks, stopAtLook);
+        // About a read's worth of rows per look.
+        QVERIFY2(rows.size() > 0 && rows.size() < std::size_t(100 * stopAtLook), qPrintable(QString::number(rows.size())));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            QVERIFY(rows[r] == all[r]);
+        // The next parse without a stop reads everything again.
+        parser.setStopRequestedCheck({});
+        QCOMPARE(parser.parseData(input), all);
+        QVERIFY(!parser.wasStopped());
+    }
+
     void failedGrowthReplacesEveryRow_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::newRow("long cell") << QByteArray("a,b\n" + QByteArray(500, 'x') + "\nc");

@@ -7,6 +7,7 @@
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/PlistFileConverter.h"
 #include "engine/PropertyListTool.h"
+#include "engine/RunStop.h"
 
 #include <QDir>
 #include <QFile>
@@ -440,6 +441,46 @@ private slots:
                              [](const QString &line) { return line.contains("/f4.plist"); }));
         QVERIFY(launches.contains("-convert|binary1|" + temp.path() + "/f3.plist|"));
         QVERIFY(launches.contains("-convert|binary1|" + temp.path() + "/f5.plist|" + temp.path() + "/f6.plist|"));
+    }
+
+    // Out of memory for the results of a stopped run (stopped while its
+    // last file was copied: the others, copied or not, are never converted)
+    // on any of its threads: the run still completes, each file failed for
+    // want of memory, and no tool is launched.
+    void outOfMemoryForAStoppedRunsResultsFailsItsFiles()
+    {
+        const QTemporaryDir temp(_jobs + "/stopped-oom-XXXXXX");
+        ConversionRunInput input;
+        input.temporaryDestinationDirectory = QUrl::fromLocalFile(temp.path());
+        input.preferredFileExtensionForXMLExport = "plist";
+        input.workerThreads = 4;
+        input.stop = std::make_shared<RunStop>();
+        for (int i = 0; i < 8; ++i) {
+            input.sourceURLs << write(QString("stopped-oom/f%1.plist").arg(i));
+            input.exportFilenames << QString("f%1").arg(i);
+            input.exportFormats << PlistFormatTypeBinary;
+        }
+        const QUrl last = input.sourceURLs.last();
+        const std::shared_ptr<RunStop> stop = input.stop;
+        ConversionRun::setAllocationFailureForTesting([&](ConversionRun::WorkStage stage, const QUrl &source) {
+            if (stage == ConversionRun::WorkStage::Copying && source == last)
+                stop->requestStop();
+            return stage == ConversionRun::WorkStage::Stopping;
+        });
+        const auto reset = qScopeGuard([] { ConversionRun::setAllocationFailureForTesting({}); });
+        const Recorder recorder = runDirectly(input);
+
+        QVERIFY(!recorder.successes || recorder.successes->isEmpty());
+        QCOMPARE(recorder.failures.size(), 8);
+        QSet<QString> failed;
+        for (const PlistFileConversionFailure &failure : recorder.failures) {
+            const QString name = QFileInfo(failure.urlThatFailed().toLocalFile()).fileName();
+            failed << name;
+            QCOMPARE(failure.failureError().localizedDescription(),
+                     QString::fromUtf8("There is not enough memory to read “%1”.").arg(name));
+        }
+        QCOMPARE(failed.size(), 8);
+        QVERIFY(toolCommandLines().isEmpty());
     }
 
     void xmlExtensionArgument()

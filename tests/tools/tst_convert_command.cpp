@@ -469,6 +469,60 @@ private slots:
         QTRY_VERIFY(!isRunning(childPid));
     }
 
+    // A signal set aside when corvane-convert starts (SIGHUP under nohup,
+    // SIGINT in a script's background job) stays set aside: sent while the
+    // tool converts, it neither stops the run nor removes anything, and every
+    // result reaches the output folder.
+    void aSignalIgnoredAtStartStaysIgnored_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void aSignalIgnoredAtStartStaysIgnored()
+    {
+        QFETCH(int, signalNumber);
+        const QString tag = QStringLiteral("ignored-") + QTest::currentDataTag();
+        const QString started = _dir.filePath(tag + "-started");
+        const QString go = _dir.filePath(tag + "-go");
+        // Converts with the real tool once the test lets it go.
+        const QString tool = write(tag + "-tool.sh", "#!/bin/sh\n: > \"$STARTED\"\n"
+                                                     "while [ ! -e \"$GO\" ]; do sleep 0.05; done\n"
+                                                     "exec \"$REAL_TOOL\" \"$@\"\n");
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QStringList arguments{"--to", "json", "--out", _dir.filePath(tag + "/out")};
+        for (int i = 0; i < 3; ++i)
+            arguments << write(QStringLiteral("%1/in%2.plist").arg(tag).arg(i), xmlPlist("kept"));
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.insert("CORVANE_PLUTIL", tool);
+        environment.insert("REAL_TOOL", CORVANE_BIN_DIR "/corvane-plutil");
+        environment.insert("STARTED", started);
+        environment.insert("GO", go);
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([signalNumber] { ::signal(signalNumber, SIG_IGN); });
+        process.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), arguments);
+        QVERIFY(process.waitForStarted());
+        const auto letGo = qScopeGuard([&] { write(tag + "-go", {}); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 30000);
+
+        ::kill(pid_t(process.processId()), signalNumber);
+        // Time for a handler, were there one, to stop the run.
+        QTest::qWait(300);
+        QCOMPARE(process.state(), QProcess::Running);
+        write(tag + "-go", {});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const QStringList results = QDir(_dir.filePath(tag + "/out")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(results, (QStringList{"in0.json", "in1.json", "in2.json"}));
+        for (const QString &result : results)
+            QCOMPARE(plistlibReads(_dir.filePath(tag + "/out/" + result)), QString(R"({"name": "kept"})"));
+        QVERIFY2(leftoverJobDirectories().isEmpty(), qPrintable(leftoverJobDirectories().join(", ")));
+    }
+
     // A run folder that a killed corvane-convert or Corvane left (its marker
     // unlocked) goes at the next start; a folder without the marker stays.
     void theStartRemovesFoldersOfKilledRuns()
