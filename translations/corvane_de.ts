@@ -195,8 +195,8 @@
         <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
     </message>
     <message>
-        <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>Zum Anzeigen werden etwa %1 MB Arbeitsspeicher benötigt, verfügbar sind %2 MB.</translation>
+        <source>Showing it needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>Zum Anzeigen werden etwa %1 MB Arbeitsspeicher benötigt, aber nur %2 MB sind verfügbar.</translation>
     </message>
 </context>
 <context>
@@ -264,10 +264,6 @@
         <translation>Die Datei „%1“ ist zu groß, um als Gliederung angezeigt zu werden.</translation>
     </message>
     <message>
-        <source>Its outline needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>Ihre Gliederung braucht etwa %1 MB Arbeitsspeicher, verfügbar sind %2 MB.</translation>
-    </message>
-    <message>
         <source>The file “%1” couldn’t be read.</source>
         <translation>Die Datei „%1“ konnte nicht gelesen werden.</translation>
     </message>
@@ -286,6 +282,10 @@
     <message>
         <source>Close other windows or programs and try again.</source>
         <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Its outline needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>Die Gliederung braucht etwa %1 MB Arbeitsspeicher, aber nur %2 MB sind verfügbar.</translation>
     </message>
 </context>
 <context>
@@ -590,6 +590,10 @@ Grund: %1</translation>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
     </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
 </context>
 <context>
     <name>corvane::LargeTextView</name>
@@ -662,6 +666,10 @@ Grund: %1</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
     </message>
 </context>
 <context>

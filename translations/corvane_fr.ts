@@ -195,8 +195,8 @@
         <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
     </message>
     <message>
-        <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>L’afficher demande environ %1 Mo de mémoire, et %2 Mo sont disponibles.</translation>
+        <source>Showing it needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>L’afficher demande environ %1&#xa0;Mo de mémoire, mais seuls %2&#xa0;Mo sont disponibles.</translation>
     </message>
 </context>
 <context>
@@ -264,10 +264,6 @@
         <translation>Le fichier «&#xa0;%1&#xa0;» est trop volumineux pour être affiché en arborescence.</translation>
     </message>
     <message>
-        <source>Its outline needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>Son arborescence nécessite environ %1&#xa0;Mo de mémoire, et %2&#xa0;Mo sont disponibles.</translation>
-    </message>
-    <message>
         <source>The file “%1” couldn’t be read.</source>
         <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être lu.</translation>
     </message>
@@ -286,6 +282,10 @@
     <message>
         <source>Close other windows or programs and try again.</source>
         <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Its outline needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>Son arborescence nécessite environ %1&#xa0;Mo de mémoire, mais seuls %2&#xa0;Mo sont disponibles.</translation>
     </message>
 </context>
 <context>
@@ -590,6 +590,10 @@ Raison&#xa0;: %1</translation>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
     </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
 </context>
 <context>
     <name>corvane::LargeTextView</name>
@@ -662,6 +666,10 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
     </message>
 </context>
 <context>

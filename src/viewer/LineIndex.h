@@ -18,6 +18,10 @@ namespace corvane {
 class LineIndex {
 public:
     static constexpr qsizetype defaultMaximumRowLength = 8192;
+    // What the index holds for each row (its starts in bytes and in UTF-16
+    // units, the length of its line break), twice over: the lists grow by
+    // doubling.
+    static constexpr qint64 memoryPerRow = 2 * qint64(2 * sizeof(qint64) + sizeof(unsigned char));
 
     LineIndex() : LineIndex(defaultMaximumRowLength) {}
     explicit LineIndex(qsizetype maximumRowLength);
