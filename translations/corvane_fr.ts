@@ -40,7 +40,7 @@
     </message>
     <message>
         <source>Its XML text would need more than the %1 MB of memory available.</source>
-        <translation>Son texte XML demanderait plus que les %1 Mo de mémoire disponibles.</translation>
+        <translation>Son texte XML demanderait plus que les %1&#xa0;Mo de mémoire disponibles.</translation>
     </message>
     <message>
         <source>This file is too large to show when expanded.</source>
@@ -340,30 +340,6 @@
 <context>
     <name>corvane::AppDelegate</name>
     <message>
-        <source>Open in Viewer…</source>
-        <translation>Ouvrir dans la visionneuse…</translation>
-    </message>
-    <message>
-        <source>Preferences…</source>
-        <translation>Préférences…</translation>
-    </message>
-    <message>
-        <source>Quit Corvane</source>
-        <translation>Quitter Corvane</translation>
-    </message>
-    <message>
-        <source>Corvane</source>
-        <translation>Corvane</translation>
-    </message>
-    <message>
-        <source>Add Files…</source>
-        <translation>Ajouter des fichiers…</translation>
-    </message>
-    <message>
-        <source>Minimize</source>
-        <translation>Réduire</translation>
-    </message>
-    <message>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
@@ -383,6 +359,30 @@
         <source>Stop and Quit</source>
         <translation>Arrêter et quitter</translation>
     </message>
+    <message>
+        <source>Open in &amp;Viewer…</source>
+        <translation>Ouvrir dans la &amp;visionneuse…</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Préférences…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Corvane</source>
+        <translation>&amp;Quitter Corvane</translation>
+    </message>
+    <message>
+        <source>&amp;Corvane</source>
+        <translation>&amp;Corvane</translation>
+    </message>
+    <message>
+        <source>&amp;Add Files…</source>
+        <translation>&amp;Ajouter des fichiers…</translation>
+    </message>
+    <message>
+        <source>&amp;Minimize</source>
+        <translation>&amp;Réduire</translation>
+    </message>
 </context>
 <context>
     <name>corvane::CorvaneApplicationService</name>
@@ -393,14 +393,6 @@
 </context>
 <context>
     <name>corvane::CorvaneMainViewController</name>
-    <message>
-        <source>Add Files…</source>
-        <translation>Ajouter des fichiers…</translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation>Convertir</translation>
-    </message>
     <message>
         <source>Add property lists or CSV files to the list (%1)</source>
         <translation>Ajouter des listes de propriétés ou des fichiers CSV à la liste (%1)</translation>
@@ -434,7 +426,7 @@ Veuillez choisir un autre nom.</translation>
     <message>
         <source>You already have a file in the group set to export a file named: %1.
 Each filename to export must be unique. Please choose a different name.</source>
-        <translation>Un autre fichier de la liste est déjà exporté sous ce nom&#xa0;: %1.
+        <translation>Un autre fichier de la liste doit déjà être exporté sous ce nom&#xa0;: %1.
 Chaque nom d’exportation doit être unique. Veuillez choisir un autre nom.</translation>
     </message>
     <message>
@@ -472,11 +464,11 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>Name the directory to save the converted plist files in.</source>
-        <translation>Nommez le dossier dans lequel enregistrer les fichiers convertis.</translation>
+        <translation>Nom du dossier où enregistrer les fichiers convertis</translation>
     </message>
     <message>
         <source>Save the converted plist file.</source>
-        <translation>Enregistrez le fichier converti.</translation>
+        <translation>Enregistrer le fichier converti</translation>
     </message>
     <message>
         <source>Lossy conversion was used when converting %1. Please review the contents of the converted file.</source>
@@ -850,7 +842,7 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>Wrap long lines</source>
-        <translation>Renvoyer les longues lignes à la ligne</translation>
+        <translation>Retour automatique à la ligne</translation>
     </message>
 </context>
 <context>
