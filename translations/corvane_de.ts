@@ -426,7 +426,7 @@ Bitte wählen Sie einen anderen Namen.</translation>
     <message>
         <source>You already have a file in the group set to export a file named: %1.
 Each filename to export must be unique. Please choose a different name.</source>
-        <translation>Eine andere Datei der Liste wird bereits unter diesem Namen exportiert: %1.
+        <translation>Eine andere Datei der Liste soll bereits unter diesem Namen exportiert werden: %1.
 Jeder Exportname muss eindeutig sein. Bitte wählen Sie einen anderen Namen.</translation>
     </message>
     <message>
