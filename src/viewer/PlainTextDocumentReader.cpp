@@ -102,17 +102,14 @@ QByteArray validUtf8(QByteArray bytes) {
 } // namespace
 
 qint64 memoryNeeded(QByteArrayView text) {
-    qint64 breaks = 0;
-    for (const char byte : text)
-        breaks += (byte == '\n') | (byte == '\r');
-    const qint64 rows = 1 + breaks + text.size() / LineIndex::defaultMaximumRowLength;
-    return qint64(text.size()) * memoryPerFileByte + rows * LineIndex::memoryPerRow;
+    return qint64(text.size()) * memoryPerFileByte + qint64(LineIndex::rowCountBound(text)) * LineIndex::memoryPerRow;
 }
 
 LineIndex indexLines(const QByteArray &text) {
     // In chunks, as a reader that streams would feed it.
     constexpr qsizetype chunkSize = qsizetype(1) << 20;
     LineIndex lines;
+    lines.reserve(LineIndex::rowCountBound(text));
     for (qsizetype start = 0; start < text.size(); start += chunkSize)
         lines.append(QByteArrayView(text).sliced(start, std::min(chunkSize, text.size() - start)));
     return lines;
