@@ -86,7 +86,10 @@ void PlistOutlineView::showReading() {
 
 void PlistOutlineView::setRoot(std::shared_ptr<const plist::Value> root) {
     auto *model = new PlistOutlineModel(std::move(root), this);
+    // The header's own resizing to the new model is not the user's.
+    _isResizingKeyColumn = true;
     _tree->setModel(model);
+    _isResizingKeyColumn = false;
     delete _model;
     _model = model;
     connect(_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &PlistOutlineView::_updateActions);
