@@ -32,15 +32,15 @@
     <name>BinaryPropertyListText</name>
     <message>
         <source>The binary property list “%1” is too large to show as XML.</source>
-        <translation>Die binäre Property-List „%1“ ist zu groß, um sie als XML anzuzeigen.</translation>
+        <translation>Die binäre Property-Liste „%1“ ist zu groß, um sie als XML anzuzeigen.</translation>
     </message>
     <message>
         <source>The binary property list “%1” can’t be shown because it is damaged.</source>
-        <translation>Die binäre Property-List „%1“ kann nicht angezeigt werden, weil sie beschädigt ist.</translation>
+        <translation>Die binäre Property-Liste „%1“ kann nicht angezeigt werden, weil sie beschädigt ist.</translation>
     </message>
     <message>
         <source>Its XML text would need more than the %1 MB of memory available.</source>
-        <translation>Sein XML-Text bräuchte mehr als die verfügbaren %1 MB Arbeitsspeicher.</translation>
+        <translation>Der XML-Text bräuchte mehr als die verfügbaren %1 MB Arbeitsspeicher.</translation>
     </message>
     <message>
         <source>This file is too large to show when expanded.</source>
@@ -48,7 +48,7 @@
     </message>
     <message>
         <source>“%1” uses the same objects in so many places that its text would be far too long: %2</source>
-        <translation>„%1“ verwendet dieselben Objekte an so vielen Stellen, dass sein Text viel zu lang würde: %2</translation>
+        <translation>„%1“ verwendet dieselben Objekte an so vielen Stellen, dass der Text viel zu lang würde: %2</translation>
     </message>
 </context>
 <context>
@@ -67,7 +67,7 @@
     </message>
     <message>
         <source>The conversion was stopped.</source>
-        <translation>Die Konvertierung wurde angehalten.</translation>
+        <translation>Die Konvertierung wurde abgebrochen.</translation>
     </message>
 </context>
 <context>
@@ -156,7 +156,7 @@
     </message>
     <message>
         <source>It contains NUL characters.</source>
-        <translation>Sie enthält NUL-Zeichen.</translation>
+        <translation>Die Datei enthält NUL-Zeichen.</translation>
     </message>
     <message>
         <source>“%1” couldn’t be opened because it isn’t a regular file.</source>
@@ -172,7 +172,7 @@
     </message>
     <message>
         <source>It may have been moved, renamed or deleted.</source>
-        <translation>Sie wurde möglicherweise verschoben, umbenannt oder gelöscht.</translation>
+        <translation>Die Datei wurde möglicherweise verschoben, umbenannt oder gelöscht.</translation>
     </message>
     <message>
         <source>The file “%1” couldn’t be opened.</source>
@@ -195,8 +195,8 @@
         <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
     </message>
     <message>
-        <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>Zum Anzeigen werden etwa %1 MB Arbeitsspeicher benötigt, verfügbar sind %2 MB.</translation>
+        <source>Showing it needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>Zum Anzeigen werden etwa %1 MB Arbeitsspeicher benötigt, aber nur %2 MB sind verfügbar.</translation>
     </message>
 </context>
 <context>
@@ -219,7 +219,7 @@
     </message>
     <message>
         <source>The conversion was stopped.</source>
-        <translation>Die Konvertierung wurde angehalten.</translation>
+        <translation>Die Konvertierung wurde abgebrochen.</translation>
     </message>
 </context>
 <context>
@@ -264,10 +264,6 @@
         <translation>Die Datei „%1“ ist zu groß, um als Gliederung angezeigt zu werden.</translation>
     </message>
     <message>
-        <source>Its outline needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>Ihre Gliederung braucht etwa %1 MB Arbeitsspeicher, verfügbar sind %2 MB.</translation>
-    </message>
-    <message>
         <source>The file “%1” couldn’t be read.</source>
         <translation>Die Datei „%1“ konnte nicht gelesen werden.</translation>
     </message>
@@ -277,7 +273,7 @@
     </message>
     <message>
         <source>“%1” can’t be shown as an outline because it isn’t a valid property list.</source>
-        <translation>„%1“ kann nicht als Gliederung angezeigt werden, weil es keine gültige Property-List ist.</translation>
+        <translation>„%1“ kann nicht als Gliederung angezeigt werden, weil es keine gültige Property-Liste ist.</translation>
     </message>
     <message>
         <source>There is not enough memory to show “%1” as an outline.</source>
@@ -286,6 +282,10 @@
     <message>
         <source>Close other windows or programs and try again.</source>
         <translation>Schließen Sie andere Fenster oder Programme und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Its outline needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>Die Gliederung braucht etwa %1 MB Arbeitsspeicher, aber nur %2 MB sind verfügbar.</translation>
     </message>
 </context>
 <context>
@@ -315,15 +315,15 @@
     </message>
     <message>
         <source>The property-list tool “%1” could not be started: %2</source>
-        <translation>Das Property-List-Werkzeug „%1“ konnte nicht gestartet werden: %2</translation>
+        <translation>Das Property-Listen-Werkzeug „%1“ konnte nicht gestartet werden: %2</translation>
     </message>
     <message>
         <source>The property-list tool “%1” crashed while converting “%2”.</source>
-        <translation>Das Property-List-Werkzeug „%1“ ist beim Konvertieren von „%2“ abgestürzt.</translation>
+        <translation>Das Property-Listen-Werkzeug „%1“ ist beim Konvertieren von „%2“ abgestürzt.</translation>
     </message>
     <message>
         <source>the conversion was stopped</source>
-        <translation>die Konvertierung wurde angehalten</translation>
+        <translation>die Konvertierung wurde abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -340,30 +340,6 @@
 <context>
     <name>corvane::AppDelegate</name>
     <message>
-        <source>Open in Viewer…</source>
-        <translation>Im Betrachter öffnen …</translation>
-    </message>
-    <message>
-        <source>Preferences…</source>
-        <translation>Einstellungen …</translation>
-    </message>
-    <message>
-        <source>Quit Corvane</source>
-        <translation>Corvane beenden</translation>
-    </message>
-    <message>
-        <source>Corvane</source>
-        <translation>Corvane</translation>
-    </message>
-    <message>
-        <source>Add Files…</source>
-        <translation>Dateien hinzufügen …</translation>
-    </message>
-    <message>
-        <source>Minimize</source>
-        <translation>Minimieren</translation>
-    </message>
-    <message>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
@@ -377,11 +353,35 @@
     </message>
     <message>
         <source>A conversion is running. Stop it and quit?</source>
-        <translation>Eine Konvertierung läuft. Anhalten und beenden?</translation>
+        <translation>Eine Konvertierung läuft. Soll sie abgebrochen und Corvane beendet werden?</translation>
     </message>
     <message>
         <source>Stop and Quit</source>
-        <translation>Anhalten und beenden</translation>
+        <translation>Konvertierung abbrechen und beenden</translation>
+    </message>
+    <message>
+        <source>Open in &amp;Viewer…</source>
+        <translation>&amp;Im Betrachter öffnen …</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Einstellungen …</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Corvane</source>
+        <translation>Corvane &amp;beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Corvane</source>
+        <translation>&amp;Corvane</translation>
+    </message>
+    <message>
+        <source>&amp;Add Files…</source>
+        <translation>Dateien &amp;hinzufügen …</translation>
+    </message>
+    <message>
+        <source>&amp;Minimize</source>
+        <translation>&amp;Minimieren</translation>
     </message>
 </context>
 <context>
@@ -393,14 +393,6 @@
 </context>
 <context>
     <name>corvane::CorvaneMainViewController</name>
-    <message>
-        <source>Add Files…</source>
-        <translation>Dateien hinzufügen …</translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation>Konvertieren</translation>
-    </message>
     <message>
         <source>Add property lists or CSV files to the list (%1)</source>
         <translation>Property-Listen oder CSV-Dateien zur Liste hinzufügen (%1)</translation>
@@ -434,7 +426,7 @@ Bitte wählen Sie einen anderen Namen.</translation>
     <message>
         <source>You already have a file in the group set to export a file named: %1.
 Each filename to export must be unique. Please choose a different name.</source>
-        <translation>Eine andere Datei der Liste wird bereits unter diesem Namen exportiert: %1.
+        <translation>Eine andere Datei der Liste soll bereits unter diesem Namen exportiert werden: %1.
 Jeder Exportname muss eindeutig sein. Bitte wählen Sie einen anderen Namen.</translation>
     </message>
     <message>
@@ -472,11 +464,11 @@ Grund: %1</translation>
     </message>
     <message>
         <source>Name the directory to save the converted plist files in.</source>
-        <translation>Geben Sie den Namen des Ordners an, in dem die konvertierten Dateien gespeichert werden.</translation>
+        <translation>Ordner für die konvertierten Dateien benennen</translation>
     </message>
     <message>
         <source>Save the converted plist file.</source>
-        <translation>Konvertierte Datei speichern.</translation>
+        <translation>Konvertierte Datei speichern</translation>
     </message>
     <message>
         <source>Lossy conversion was used when converting %1. Please review the contents of the converted file.</source>
@@ -547,7 +539,7 @@ Grund: %1</translation>
     <message numerus="yes">
         <source>%n not a property list or CSV file</source>
         <translation>
-            <numerusform>%n ist keine Property-List oder CSV-Datei</numerusform>
+            <numerusform>%n ist keine Property-Liste oder CSV-Datei</numerusform>
             <numerusform>%n sind keine Property-Listen oder CSV-Dateien</numerusform>
         </translation>
     </message>
@@ -605,6 +597,10 @@ Grund: %1</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
     </message>
 </context>
 <context>
@@ -678,6 +674,10 @@ Grund: %1</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
     </message>
 </context>
 <context>
@@ -807,11 +807,11 @@ Grund: %1</translation>
     </message>
     <message>
         <source>Property list outline</source>
-        <translation>Gliederung der Property-List</translation>
+        <translation>Gliederung der Property-Liste</translation>
     </message>
     <message>
         <source>Reading the property list…</source>
-        <translation>Die Property-List wird gelesen …</translation>
+        <translation>Die Property-Liste wird gelesen …</translation>
     </message>
 </context>
 <context>
@@ -822,7 +822,7 @@ Grund: %1</translation>
     </message>
     <message>
         <source>This file is a binary property list, shown here as XML.</source>
-        <translation>Diese Datei ist eine binäre Property-List und wird hier als XML angezeigt.</translation>
+        <translation>Diese Datei ist eine binäre Property-Liste und wird hier als XML angezeigt.</translation>
     </message>
     <message>
         <source>File contents</source>
@@ -854,7 +854,7 @@ Grund: %1</translation>
     </message>
     <message>
         <source>The property list’s keys, types and values (Ctrl+2)</source>
-        <translation>Schlüssel, Typen und Werte der Property-List (Strg+2)</translation>
+        <translation>Schlüssel, Typen und Werte der Property-Liste (Strg+2)</translation>
     </message>
     <message>
         <source>Wrap long lines</source>
@@ -906,11 +906,11 @@ Grund: %1</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation>Anhalten</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Stop the conversion; nothing is saved (Esc)</source>
-        <translation>Die Konvertierung anhalten; nichts wird gesichert (Esc)</translation>
+        <translation>Die Konvertierung abbrechen; nichts wird gespeichert (Esc)</translation>
     </message>
 </context>
 <context>

@@ -40,7 +40,7 @@
     </message>
     <message>
         <source>Its XML text would need more than the %1 MB of memory available.</source>
-        <translation>Son texte XML demanderait plus que les %1 Mo de mémoire disponibles.</translation>
+        <translation>Son texte XML demanderait plus que les %1&#xa0;Mo de mémoire disponibles.</translation>
     </message>
     <message>
         <source>This file is too large to show when expanded.</source>
@@ -195,8 +195,8 @@
         <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
     </message>
     <message>
-        <source>Showing it needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>L’afficher demande environ %1 Mo de mémoire, et %2 Mo sont disponibles.</translation>
+        <source>Showing it needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>L’afficher demande environ %1&#xa0;Mo de mémoire, mais seuls %2&#xa0;Mo sont disponibles.</translation>
     </message>
 </context>
 <context>
@@ -264,10 +264,6 @@
         <translation>Le fichier «&#xa0;%1&#xa0;» est trop volumineux pour être affiché en arborescence.</translation>
     </message>
     <message>
-        <source>Its outline needs about %1 MB of memory, and %2 MB are available.</source>
-        <translation>Son arborescence nécessite environ %1&#xa0;Mo de mémoire, et %2&#xa0;Mo sont disponibles.</translation>
-    </message>
-    <message>
         <source>The file “%1” couldn’t be read.</source>
         <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être lu.</translation>
     </message>
@@ -286,6 +282,10 @@
     <message>
         <source>Close other windows or programs and try again.</source>
         <translation>Fermez d’autres fenêtres ou programmes, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Its outline needs about %1 MB of memory, but only %2 MB are available.</source>
+        <translation>Son arborescence nécessite environ %1&#xa0;Mo de mémoire, mais seuls %2&#xa0;Mo sont disponibles.</translation>
     </message>
 </context>
 <context>
@@ -340,30 +340,6 @@
 <context>
     <name>corvane::AppDelegate</name>
     <message>
-        <source>Open in Viewer…</source>
-        <translation>Ouvrir dans la visionneuse…</translation>
-    </message>
-    <message>
-        <source>Preferences…</source>
-        <translation>Préférences…</translation>
-    </message>
-    <message>
-        <source>Quit Corvane</source>
-        <translation>Quitter Corvane</translation>
-    </message>
-    <message>
-        <source>Corvane</source>
-        <translation>Corvane</translation>
-    </message>
-    <message>
-        <source>Add Files…</source>
-        <translation>Ajouter des fichiers…</translation>
-    </message>
-    <message>
-        <source>Minimize</source>
-        <translation>Réduire</translation>
-    </message>
-    <message>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
@@ -383,6 +359,30 @@
         <source>Stop and Quit</source>
         <translation>Arrêter et quitter</translation>
     </message>
+    <message>
+        <source>Open in &amp;Viewer…</source>
+        <translation>Ouvrir dans la &amp;visionneuse…</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Préférences…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Corvane</source>
+        <translation>&amp;Quitter Corvane</translation>
+    </message>
+    <message>
+        <source>&amp;Corvane</source>
+        <translation>&amp;Corvane</translation>
+    </message>
+    <message>
+        <source>&amp;Add Files…</source>
+        <translation>&amp;Ajouter des fichiers…</translation>
+    </message>
+    <message>
+        <source>&amp;Minimize</source>
+        <translation>&amp;Réduire</translation>
+    </message>
 </context>
 <context>
     <name>corvane::CorvaneApplicationService</name>
@@ -393,14 +393,6 @@
 </context>
 <context>
     <name>corvane::CorvaneMainViewController</name>
-    <message>
-        <source>Add Files…</source>
-        <translation>Ajouter des fichiers…</translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation>Convertir</translation>
-    </message>
     <message>
         <source>Add property lists or CSV files to the list (%1)</source>
         <translation>Ajouter des listes de propriétés ou des fichiers CSV à la liste (%1)</translation>
@@ -434,7 +426,7 @@ Veuillez choisir un autre nom.</translation>
     <message>
         <source>You already have a file in the group set to export a file named: %1.
 Each filename to export must be unique. Please choose a different name.</source>
-        <translation>Un autre fichier de la liste est déjà exporté sous ce nom&#xa0;: %1.
+        <translation>Un autre fichier de la liste doit déjà être exporté sous ce nom&#xa0;: %1.
 Chaque nom d’exportation doit être unique. Veuillez choisir un autre nom.</translation>
     </message>
     <message>
@@ -472,11 +464,11 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>Name the directory to save the converted plist files in.</source>
-        <translation>Nommez le dossier dans lequel enregistrer les fichiers convertis.</translation>
+        <translation>Nom du dossier où enregistrer les fichiers convertis</translation>
     </message>
     <message>
         <source>Save the converted plist file.</source>
-        <translation>Enregistrez le fichier converti.</translation>
+        <translation>Enregistrer le fichier converti</translation>
     </message>
     <message>
         <source>Lossy conversion was used when converting %1. Please review the contents of the converted file.</source>
@@ -606,6 +598,10 @@ Raison&#xa0;: %1</translation>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
     </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
 </context>
 <context>
     <name>corvane::LargeTextView</name>
@@ -678,6 +674,10 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
     </message>
 </context>
 <context>
@@ -858,7 +858,7 @@ Raison&#xa0;: %1</translation>
     </message>
     <message>
         <source>Wrap long lines</source>
-        <translation>Renvoyer les longues lignes à la ligne</translation>
+        <translation>Retour automatique à la ligne</translation>
     </message>
 </context>
 <context>

@@ -49,37 +49,37 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::makeActions() {
-    _openInViewerAction = new QAction(tr("Open in Viewer…"), this);
+    _openInViewerAction = new QAction(tr("Open in &Viewer…"), this);
     _openInViewerAction->setObjectName(QStringLiteral("openPlistFileInPlainTextViewer"));
     _openInViewerAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(_openInViewerAction, &QAction::triggered, this, &AppDelegate::openPlistFileInPlainTextViewer);
 
-    _preferencesAction = new QAction(tr("Preferences…"), this);
+    _preferencesAction = new QAction(tr("&Preferences…"), this);
     _preferencesAction->setObjectName(QStringLiteral("showPreferencesWindow"));
     _preferencesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     _preferencesAction->setMenuRole(QAction::PreferencesRole);
     connect(_preferencesAction, &QAction::triggered, this, &AppDelegate::showPreferencesWindow);
 
-    _quitAction = new QAction(tr("Quit Corvane"), this);
+    _quitAction = new QAction(tr("&Quit Corvane"), this);
     _quitAction->setObjectName(QStringLiteral("terminate"));
     _quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     _quitAction->setMenuRole(QAction::QuitRole);
     // Queued: the menu closes before the question, if any, is asked.
     connect(_quitAction, &QAction::triggered, this, &AppDelegate::terminate, Qt::QueuedConnection);
 
-    _showCorvaneWindowMenuItem = new QAction(tr("Corvane"), this);
+    _showCorvaneWindowMenuItem = new QAction(tr("&Corvane"), this);
     _showCorvaneWindowMenuItem->setObjectName(QStringLiteral("showMainWindow"));
     _showCorvaneWindowMenuItem->setVisible(false);
     connect(_showCorvaneWindowMenuItem, &QAction::triggered, this, &AppDelegate::showMainWindow);
 
     // The main window has the main view's own Add Files… action; the other windows
     // have this one, with the same title and shortcut.
-    _showOpenPanelAction = new QAction(tr("Add Files…"), this);
+    _showOpenPanelAction = new QAction(tr("&Add Files…"), this);
     _showOpenPanelAction->setObjectName(QStringLiteral("showOpenPanel"));
     _showOpenPanelAction->setShortcut(QKeySequence::Open);
     connect(_showOpenPanelAction, &QAction::triggered, this, &AppDelegate::showOpenPanel);
 
-    _minimizeAction = new QAction(tr("Minimize"), this);
+    _minimizeAction = new QAction(tr("&Minimize"), this);
     _minimizeAction->setObjectName(QStringLiteral("performMiniaturize"));
     // Not Ctrl+M, which KDE applications keep for Show Menubar.
     _minimizeAction->setShortcut(minimizeShortcut());

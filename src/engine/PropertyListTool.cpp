@@ -192,8 +192,7 @@ PlistFileConversionResult convertWorkingCopy(const QString &tool, const QUrl &wo
     if (!invocation) {
         return toolFailure(workingCopyURL,
                            QCoreApplication::translate("PropertyListTool", "“%1” cannot be exported in format %2.")
-                               .arg(exportFilename)
-                               .arg(qint64(exportFormat)));
+                               .arg(exportFilename, userDisplayStringForPlistFormat(exportFormat)));
     }
 
     return resultOfLaunch(runTool(tool, invocation->arguments), workingCopyURL, sourceURL, invocation->convertedFilePath);

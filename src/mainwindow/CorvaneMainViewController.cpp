@@ -35,7 +35,7 @@ CorvaneMainViewController::CorvaneMainViewController(QWidget *parent)
       _addFilesButton(new QPushButton(tr("&Add Files…"), this)), _convertButton(new QPushButton(tr("&Convert"), this)),
       _clearButton(new QPushButton(tr("C&lear"), this)), _exportFormatToApplyToAllPopUpButton(new QComboBox(this)),
       _applyExportOptionsToAllCheckbox(new QCheckBox(tr("&Use one format for all files:"), this)),
-      _addFilesAction(new QAction(tr("Add Files…"), this)), _convertAction(new QAction(tr("Convert"), this)),
+      _addFilesAction(new QAction(tr("&Add Files…"), this)), _convertAction(new QAction(tr("&Convert"), this)),
       _alertsAndPanels(&DesktopAlertsAndPanels::shared()) {
     setObjectName(QStringLiteral("CorvaneMainViewController"));
     _tableView->setModel(_tableModel);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace corvane::BinaryPropertyListText {
@@ -23,8 +24,13 @@ PlainTextDocumentReader::Result failure(const QString &description, const QStrin
 bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bplist"); }
 
 PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
-                                          qint64 maximumTextSize,
+                                          qint64 memoryAvailable,
                                           const PlainTextDocumentReader::PreviewHandler &preview) {
+    // The text alone may take up to this much; with its rows counted as it
+    // comes, the line index's share too.
+    const qint64 maximumTextSize = memoryAvailable >= 0 ? memoryAvailable / PlainTextDocumentReader::memoryPerFileByte
+                                                        : std::numeric_limits<qsizetype>::max() - 1;
+    qint64 rows = 1;
     QByteArray xml;
     // XML runs to about three times the binary's size. Room for four, never
     // touched beyond what is written, takes no memory until used and spares
@@ -35,7 +41,10 @@ PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displ
     const std::optional<plist::Error> error = plist::convertBinaryToText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), plist::Format::Xml, {},
         [&](std::string_view chunk) {
-            if (qint64(xml.size()) + qint64(chunk.size()) > maximumTextSize) {
+            rows += std::count(chunk.begin(), chunk.end(), '\n') + qint64(chunk.size()) / LineIndex::defaultMaximumRowLength + 1;
+            const qint64 size = qint64(xml.size()) + qint64(chunk.size());
+            if (size > maximumTextSize ||
+                (memoryAvailable >= 0 && size * PlainTextDocumentReader::memoryPerFileByte + rows * LineIndex::memoryPerRow > memoryAvailable)) {
                 tooLarge = true;
                 return false;
             }
@@ -57,7 +66,7 @@ PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displ
     if (tooLarge) {
         return failure(QCoreApplication::translate("BinaryPropertyListText", "The binary property list “%1” is too large to show as XML.").arg(displayName),
                        QCoreApplication::translate("BinaryPropertyListText", "Its XML text would need more than the %1 MB of memory available.")
-                           .arg((maximumTextSize + (1 << 20) - 1) >> 20));
+                           .arg((std::max<qint64>(memoryAvailable, 0) + (1 << 20) - 1) >> 20));
     }
     if (error && error->expandsTooFar) {
         // A valid file: its shared objects written out would pass the codec's limit.

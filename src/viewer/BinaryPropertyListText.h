@@ -20,12 +20,12 @@ bool isBinaryPropertyList(const QByteArray &bytes);
 // a failure whose reason is the codec's message; or, for a file whose shared
 // objects expand past the codec's limit, a failure that says it is too large.
 // A small file whose objects refer to one another many times can stand for
-// an enormous text: past maximumTextSize bytes (what the memory can hold) it
-// is refused as too large. Once the XML has passed the reader's previewSize
+// an enormous text: once the text and its line index would need more than
+// memoryAvailable bytes (-1: no limit) it is refused as too large. Once the XML has passed the reader's previewSize
 // bytes, its whole lines so far go to the preview handler, copied.
 // The binary list is let go once its XML is made, before the lines are indexed.
 PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
-                                          qint64 maximumTextSize,
+                                          qint64 memoryAvailable,
                                           const PlainTextDocumentReader::PreviewHandler &preview = {});
 
 } // namespace BinaryPropertyListText

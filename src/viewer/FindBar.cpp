@@ -3,6 +3,7 @@
 #include "LargeTextView.h"
 #include "TextSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,6 +26,14 @@ FindBar::FindBar(LargeTextView *textView, QWidget *parent)
     _searchField->setPlaceholderText(tr("Find"));
     _searchField->setAccessibleName(tr("Find"));
     _searchField->setClearButtonEnabled(true);
+    // The field's own clear button says what it does to a screen reader too.
+    if (QAction *clear = _searchField->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setToolTip(tr("Clear"));
+        for (QObject *button : clear->associatedObjects()) {
+            if (button->isWidgetType())
+                static_cast<QWidget *>(button)->setAccessibleName(tr("Clear"));
+        }
+    }
     _matchCase->setObjectName(QStringLiteral("matchCase"));
     _matchCase->setAccessibleName(tr("Match case"));
     _status->setObjectName(QStringLiteral("findStatus"));

@@ -463,12 +463,15 @@ void LargeTextView::focusOutEvent(QFocusEvent *event) {
 
 void LargeTextView::setCaret(Position position, bool keepAnchor) {
     position = _clamp(position);
+    _moveCaretAndAnchor(position, keepAnchor ? _anchor : position);
+}
+
+void LargeTextView::_moveCaretAndAnchor(Position caret, Position anchor) {
     const bool hadSelection = hasSelection();
     const Position oldCaret = _caret;
     const Position oldAnchor = _anchor;
-    _caret = position;
-    if (!keepAnchor)
-        _anchor = position;
+    _caret = caret;
+    _anchor = anchor;
     ensureCaretVisible();
     viewport()->update();
     if (oldCaret.row != _caret.row)
@@ -478,7 +481,9 @@ void LargeTextView::setCaret(Position position, bool keepAnchor) {
         QAccessible::updateAccessibility(&moved);
         emit caretMoved();
     }
-    if (oldAnchor != _anchor || ((hadSelection || hasSelection()) && oldCaret != _caret)) {
+    // The selection changed if either end moved while there was one before
+    // or after (an anchor that moves alone changes it too).
+    if ((hadSelection || hasSelection()) && (oldAnchor != _anchor || oldCaret != _caret)) {
         const qint64 start = utf16Offset(std::min(_caret, _anchor));
         const qint64 end = utf16Offset(std::max(_caret, _anchor));
         QAccessibleTextSelectionEvent selection(this, int(std::min<qint64>(start, INT_MAX)),
@@ -489,15 +494,11 @@ void LargeTextView::setCaret(Position position, bool keepAnchor) {
 }
 
 void LargeTextView::select(Position from, Position to) {
-    _anchor = _clamp(from);
     _preferredX = -1;
-    setCaret(to, true);
+    _moveCaretAndAnchor(_clamp(to), _clamp(from));
 }
 
-void LargeTextView::selectAll() {
-    _anchor = Position{};
-    setCaret(endPosition(), true);
-}
+void LargeTextView::selectAll() { _moveCaretAndAnchor(endPosition(), Position{}); }
 
 QString LargeTextView::selectedText() const {
     const qint64 start = byteOffset(std::min(_caret, _anchor));

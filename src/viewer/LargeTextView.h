@@ -134,6 +134,9 @@ private:
         int line = 0;
         friend auto operator<=>(const ScreenLine &, const ScreenLine &) = default;
     };
+    // Moves both ends of the selection (equal for none), and tells the caret's
+    // and the selection's listeners, and a screen reader, what changed.
+    void _moveCaretAndAnchor(Position caret, Position anchor);
     void _layoutRow(QTextLayout &layout, const QString &text) const;
     int _screenLineCount(qsizetype row) const;
     int _screenLineOf(Position position) const;

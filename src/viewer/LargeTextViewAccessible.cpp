@@ -89,6 +89,16 @@ void LargeTextViewAccessible::setCursorPosition(int position) {
 QString LargeTextViewAccessible::text(int startOffset, int endOffset) const {
     if (endOffset <= startOffset)
         return {};
+    // A reader that asks for everything gets the first part from where it
+    // asked, not a file decoded whole on the event loop; a surrogate pair is
+    // not cut in two.
+    if (qint64(endOffset) - startOffset > longestText) {
+        endOffset = startOffset + longestText;
+        const LargeTextView::Position last = view()->positionAtUtf16Offset(endOffset - 1);
+        const QString row = view()->rowText(last.row);
+        if (last.column < row.size() && row.at(last.column).isHighSurrogate())
+            --endOffset;
+    }
     const qint64 start = view()->byteOffset(view()->positionAtUtf16Offset(startOffset));
     const qint64 end = view()->byteOffset(view()->positionAtUtf16Offset(endOffset));
     // An end past the last row's text still takes the line break before it.

@@ -12,6 +12,9 @@ class LargeTextView;
 // rows asked about are decoded.
 class LargeTextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
+    // The most characters one request for text gets, from its start offset.
+    static constexpr int longestText = 64 * 1024;
+
     explicit LargeTextViewAccessible(LargeTextView *view);
 
     // Lets Qt make one for every LargeTextView; called by the view itself.

@@ -12,6 +12,28 @@ bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 LineIndex::LineIndex(qsizetype maximumRowLength) : _maximumRowLength(std::max<qsizetype>(maximumRowLength, 4)) {}
 
+qsizetype LineIndex::rowCountBound(QByteArrayView text, qsizetype maximumRowLength) {
+    // Counted in blocks of 255 bytes into one byte each, which the compiler
+    // turns into wide compares: a text of tens of megabytes takes milliseconds.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    qsizetype breaks = 0;
+    for (qsizetype start = 0; start < text.size(); start += 255) {
+        const qsizetype end = std::min<qsizetype>(text.size(), start + 255);
+        unsigned char inBlock = 0;
+        for (qsizetype i = start; i < end; ++i)
+            inBlock += (unsigned char)((bytes[i] == '\n') | (bytes[i] == '\r'));
+        breaks += inBlock;
+    }
+    // Each cut row is at least maximumRowLength bytes long.
+    return 1 + breaks + text.size() / std::max<qsizetype>(maximumRowLength, 4);
+}
+
+void LineIndex::reserve(qsizetype rows) {
+    _rowStarts.reserve(std::size_t(rows));
+    _rowUtf16Starts.reserve(std::size_t(rows));
+    _breakLengths.reserve(std::size_t(std::max<qsizetype>(rows - 1, 0)));
+}
+
 void LineIndex::_endRow(qint64 breakOffset, int breakLength) {
     _longestRow = std::max(_longestRow, breakOffset - _rowStarts.back());
     _breakLengths.push_back((unsigned char)breakLength);

@@ -18,6 +18,17 @@ namespace corvane {
 class LineIndex {
 public:
     static constexpr qsizetype defaultMaximumRowLength = 8192;
+    // What the index holds for each row: its starts in bytes and in UTF-16
+    // units, and the length of its line break. (Room for the rows is reserved
+    // ahead, so the lists do not grow by doubling.)
+    static constexpr qint64 memoryPerRow = qint64(2 * sizeof(qint64) + sizeof(unsigned char));
+
+    // At least as many rows as a text has: one, one more for each CR and LF
+    // (a CR LF counts twice) and for each cut of a long line.
+    static qsizetype rowCountBound(QByteArrayView text, qsizetype maximumRowLength = defaultMaximumRowLength);
+    // Room for this many rows, so that the lists need not grow (and for a
+    // while be held twice) as the text is appended.
+    void reserve(qsizetype rows);
 
     LineIndex() : LineIndex(defaultMaximumRowLength) {}
     explicit LineIndex(qsizetype maximumRowLength);

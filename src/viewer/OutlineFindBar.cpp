@@ -3,6 +3,7 @@
 #include "OutlineSearch.h"
 #include "PlistOutlineModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,6 +25,14 @@ OutlineFindBar::OutlineFindBar(QTreeView *tree, QWidget *parent)
     _searchField->setPlaceholderText(tr("Find keys and values"));
     _searchField->setAccessibleName(tr("Find keys and values"));
     _searchField->setClearButtonEnabled(true);
+    // The field's own clear button says what it does to a screen reader too.
+    if (QAction *clear = _searchField->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setToolTip(tr("Clear"));
+        for (QObject *button : clear->associatedObjects()) {
+            if (button->isWidgetType())
+                static_cast<QWidget *>(button)->setAccessibleName(tr("Clear"));
+        }
+    }
     _matchCase->setObjectName(QStringLiteral("outlineMatchCase"));
     _matchCase->setAccessibleName(tr("Match case"));
     _status->setObjectName(QStringLiteral("outlineFindStatus"));

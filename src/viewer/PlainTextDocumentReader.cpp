@@ -74,12 +74,42 @@ void previewText(const QByteArray &bytes, const PreviewHandler &preview) {
     preview(std::move(first));
 }
 
+// The bytes of a file marked as UTF-8, made valid: each invalid sequence
+// becomes U+FFFD. Decoded a megabyte at a time, each piece cut before a byte
+// that starts a character, so that no sequence is split between two pieces.
+QByteArray validUtf8(QByteArray bytes) {
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    constexpr qsizetype chunkSize = qsizetype(1) << 20;
+    const QByteArrayView all(bytes);
+    QByteArray valid;
+    valid.reserve(bytes.size() + bytes.size() / 8);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = std::min(all.size(), start + chunkSize);
+        // Past three continuation bytes a piece may be cut anywhere: each such
+        // byte is a sequence of its own.
+        for (int back = 0; back < 4 && end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80; ++back)
+            --end;
+        if (end <= start)
+            end = std::min(all.size(), start + chunkSize);
+        valid += QString::fromUtf8(all.sliced(start, end - start)).toUtf8();
+        start = end;
+    }
+    return valid;
+}
+
 } // namespace
+
+qint64 memoryNeeded(QByteArrayView text) {
+    return qint64(text.size()) * memoryPerFileByte + qint64(LineIndex::rowCountBound(text)) * LineIndex::memoryPerRow;
+}
 
 LineIndex indexLines(const QByteArray &text) {
     // In chunks, as a reader that streams would feed it.
     constexpr qsizetype chunkSize = qsizetype(1) << 20;
     LineIndex lines;
+    lines.reserve(LineIndex::rowCountBound(text));
     for (qsizetype start = 0; start < text.size(); start += chunkSize)
         lines.append(QByteArrayView(text).sliced(start, std::min(chunkSize, text.size() - start)));
     return lines;
@@ -108,7 +138,9 @@ Result decode(QByteArray bytes, const QString &displayName) {
         bytes.remove(0, 3);
     // A declared UTF-8 file stays UTF-8 even with a bad sequence (shown as a
     // replacement character); without the mark, bad UTF-8 means an 8-bit file.
-    if (utf8Mark || QByteArrayView(bytes).isValidUtf8())
+    if (utf8Mark)
+        return success(validUtf8(std::move(bytes)), Encoding::UTF8);
+    if (QByteArrayView(bytes).isValidUtf8())
         return success(std::move(bytes), Encoding::UTF8);
     QByteArray utf8 = QString::fromLatin1(bytes).toUtf8();
     bytes = QByteArray();
@@ -138,7 +170,7 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable, const Preview
     const qint64 fileSize = qint64(file.status().st_size);
     const auto tooLarge = [&](qint64 needed) {
         return failure(Messages::tr("The file “%1” is too large to show.").arg(displayName),
-                       Messages::tr("Showing it needs about %1 MB of memory, and %2 MB are available.")
+                       Messages::tr("Showing it needs about %1 MB of memory, but only %2 MB are available.")
                            .arg(megabytes(needed), megabytes(memoryAvailable)));
     };
     if (memoryAvailable >= 0 && fileSize * memoryPerFileByte > memoryAvailable)
@@ -154,10 +186,16 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable, const Preview
     if (bytes.size() > readLimit)
         return tooLarge(bytes.size() * memoryPerFileByte);
     if (BinaryPropertyListText::isBinaryPropertyList(bytes)) {
-        // The XML may grow to what is left once the binary list is held.
-        const qint64 textLimit = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) / memoryPerFileByte
-                                                      : std::numeric_limits<qsizetype>::max() - 1;
-        return BinaryPropertyListText::readAsXML(std::move(bytes), displayName, textLimit, preview);
+        // The XML and its line index may grow to what is left once the binary list is held.
+        const qint64 textMemory = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) : -1;
+        return BinaryPropertyListText::readAsXML(std::move(bytes), displayName, textMemory, preview);
+    }
+    // Now that the rows can be counted: a file of short rows needs more than
+    // its size alone says.
+    if (memoryAvailable >= 0) {
+        const qint64 needed = memoryNeeded(bytes);
+        if (needed > memoryAvailable)
+            return tooLarge(needed);
     }
     previewText(bytes, preview);
     return decode(std::move(bytes), displayName);

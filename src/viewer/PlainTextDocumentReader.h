@@ -26,9 +26,14 @@ namespace corvane {
 namespace PlainTextDocumentReader {
 
 // The memory a file's text takes in the viewer, for every byte of the file:
-// the text itself, held once as UTF-8, and room for its line index and for a
-// conversion from another encoding.
+// the text itself, held once as UTF-8, and room for a conversion from another
+// encoding. Its line index costs LineIndex::memoryPerRow for every row on top.
 inline constexpr qint64 memoryPerFileByte = 2;
+
+// The memory a text of this many bytes takes with its line index: its rows
+// are counted from its line breaks and the cuts of long lines (a CR LF counts
+// twice, so this never falls short).
+qint64 memoryNeeded(QByteArrayView text);
 
 enum class Encoding { None, UTF8, UTF16LittleEndian, UTF16BigEndian, Latin1 };
 
@@ -60,6 +65,9 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMem
                       const PreviewHandler &preview = {});
 
 // Decodes bytes by the rule above; the name only goes into error messages.
+// The text is always valid UTF-8: in a file marked as UTF-8, each invalid
+// sequence becomes one replacement character (U+FFFD), as Qt decodes it, so
+// that the text's byte offsets and its UTF-16 offsets stay in step.
 Result decode(QByteArray bytes, const QString &displayName);
 
 // Indexes the lines of UTF-8 text, as the reader does after decoding.

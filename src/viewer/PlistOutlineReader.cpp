@@ -50,7 +50,7 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
     }
     const auto tooLarge = [&](qint64 needed) {
         return failure(Messages::tr("The file “%1” is too large to show as an outline.").arg(displayName),
-                       Messages::tr("Its outline needs about %1 MB of memory, and %2 MB are available.")
+                       Messages::tr("Its outline needs about %1 MB of memory, but only %2 MB are available.")
                            .arg(megabytes(needed), megabytes(memoryAvailable)));
     };
     const qint64 fileSize = qint64(file.status().st_size);

@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 PlistOutlineView::PlistOutlineView(QWidget *parent)
@@ -29,8 +31,15 @@ PlistOutlineView::PlistOutlineView(QWidget *parent)
     _tree->setAllColumnsShowFocus(true);
     _tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _tree->setTextElideMode(Qt::ElideRight);
-    _tree->header()->setStretchLastSection(true);
     _tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    _tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    _tree->header()->setStretchLastSection(true);
+    connect(_tree, &QTreeView::expanded, this, &PlistOutlineView::_fitKeyColumn);
+    // A width the view did not set is the user's, and stays.
+    connect(_tree->header(), &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+        if (section == PlistOutlineModel::KeyColumn && !_isResizingKeyColumn && _model)
+            _keyColumnWidthSetByUser = width;
+    });
 
     _copyKeyPathAction->setObjectName(QStringLiteral("copyKeyPath"));
     _copyKeyPathAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
@@ -77,22 +86,46 @@ void PlistOutlineView::showReading() {
 
 void PlistOutlineView::setRoot(std::shared_ptr<const plist::Value> root) {
     auto *model = new PlistOutlineModel(std::move(root), this);
+    // The header's own resizing to the new model is not the user's.
+    _isResizingKeyColumn = true;
     _tree->setModel(model);
+    _isResizingKeyColumn = false;
     delete _model;
     _model = model;
     connect(_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &PlistOutlineView::_updateActions);
     // Room for a typical key and the longest type name; the value takes the rest.
     const QFontMetrics metrics = _tree->fontMetrics();
-    _tree->header()->resizeSection(PlistOutlineModel::KeyColumn, metrics.averageCharWidth() * 24);
+    _resizeKeyColumn(_keyColumnWidthSetByUser > 0 ? _keyColumnWidthSetByUser : metrics.averageCharWidth() * 24);
     _tree->header()->resizeSection(PlistOutlineModel::TypeColumn,
                                    metrics.horizontalAdvance(PlistOutlineModel::typeText(plist::Type::Dictionary)) +
                                        metrics.averageCharWidth() * 4);
     const QModelIndex top = model->index(0, 0);
     _tree->expand(top);
+    _fitKeyColumn();
     _tree->setCurrentIndex(top);
     _showPage(_tree);
     _updateActions();
     _findBar->searchAgain();
+}
+
+void PlistOutlineView::_resizeKeyColumn(int width) {
+    _isResizingKeyColumn = true;
+    _tree->header()->resizeSection(PlistOutlineModel::KeyColumn, width);
+    _isResizingKeyColumn = false;
+}
+
+void PlistOutlineView::_fitKeyColumn() {
+    if (!_model || _keyColumnWidthSetByUser > 0)
+        return;
+    // Measures the rows on screen and about them (the header's precision),
+    // not the whole tree; the column never narrows as rows open.
+    QHeaderView *header = _tree->header();
+    const int current = header->sectionSize(PlistOutlineModel::KeyColumn);
+    _isResizingKeyColumn = true;
+    _tree->resizeColumnToContents(PlistOutlineModel::KeyColumn);
+    _isResizingKeyColumn = false;
+    const int needed = header->sectionSize(PlistOutlineModel::KeyColumn);
+    _resizeKeyColumn(needed <= current ? current : std::max(current, std::min(needed, _tree->viewport()->width() / 2)));
 }
 
 void PlistOutlineView::showError(const QString &description, const QString &reason) {

@@ -47,6 +47,10 @@ public:
 private:
     void _showPage(QWidget *page);
     void _updateActions();
+    // Widens the Key column to what its rows on screen need, up to half the
+    // view, until the user sets its width.
+    void _fitKeyColumn();
+    void _resizeKeyColumn(int width);
 
     OutlineFindBar *_findBar;
     QStackedWidget *_pages;
@@ -54,6 +58,9 @@ private:
     QTreeView *_tree;
     QAction *_copyKeyPathAction;
     PlistOutlineModel *_model = nullptr;
+    // The Key column's width as the user dragged it, or 0 while it fits its rows.
+    int _keyColumnWidthSetByUser = 0;
+    bool _isResizingKeyColumn = false;
 };
 
 } // namespace corvane

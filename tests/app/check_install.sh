@@ -98,6 +98,17 @@ viewer="$prefix/share/applications/com.corvane.Corvane.Viewer.desktop"
 service="$prefix/share/dbus-1/services/com.corvane.Corvane.service"
 desktop-file-validate "$main" "$viewer" | grep -v ': hint:' | grep . && fail "desktop entries do not validate"
 grep -qx 'DBusActivatable=true' "$main" || fail "main entry is not D-Bus activatable"
+# German and French readers get their own names, comments and search words.
+for lang in de fr; do
+  for key in Name GenericName Comment Keywords; do
+    for entry in "$main" "$viewer"; do
+      grep -q "^$key\[$lang\]=." "$entry" || fail "$(basename "$entry") has no $key[$lang]"
+    done
+  done
+  for tag in name summary keyword; do
+    grep -q "<$tag xml:lang=\"$lang\">" "$metainfo" || fail "metainfo has no $tag in $lang"
+  done
+done
 grep -qx "Exec=$prefix/bin/corvane %U" "$main" || fail "main entry does not start the installed corvane"
 grep -qx 'MimeType=application/x-plist;application/x-bplist;text/csv;text/tab-separated-values;' "$main" \
   || fail "main entry does not open plists and CSV"

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -132,9 +133,14 @@ private slots:
             _delegate->showPlistPlainTextViewerForURL(makePlistFile(_files, QStringLiteral("Viewed.plist")));
             PlistPlainTextViewerWindowController *viewer = _delegate->plainTextViewerWindowControllers().constFirst();
             walked = viewer->window();
+            // The find fields hold text, so that their clear buttons show.
             if (outline) {
                 QTRY_VERIFY(viewer->outlineView()->isShowingTree());
                 viewer->outlineView()->findBar()->open();
+                viewer->outlineView()->findBar()->searchField()->setText(QStringLiteral("key"));
+            } else {
+                viewer->window()->findBar()->open();
+                viewer->window()->findBar()->searchField()->setText(QStringLiteral("plist"));
             }
             ViewerSettings::setShownView(ViewerView::Text);
         }

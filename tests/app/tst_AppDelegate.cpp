@@ -160,8 +160,8 @@ private slots:
         for (const QAction *action : fileMenu->actions())
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->text() + QLatin1Char(' ') + action->shortcut().toString());
-        QCOMPARE(items, (QStringList{"Add Files… Ctrl+O", "Open in Viewer… Ctrl+Shift+O", "-", "Convert Ctrl+Return",
-                                     "-", "Preferences… Ctrl+,", "-", "Quit Corvane Ctrl+Q"}));
+        QCOMPARE(items, (QStringList{"&Add Files… Ctrl+O", "Open in &Viewer… Ctrl+Shift+O", "-", "&Convert Ctrl+Return",
+                                     "-", "&Preferences… Ctrl+,", "-", "&Quit Corvane Ctrl+Q"}));
         QCOMPARE(windowMenu->actions().constFirst(), delegate.showCorvaneWindowMenuItem());
         // The main view's own actions, so each shortcut exists once in the window.
         CorvaneMainViewController *content = delegate.mainViewController();
@@ -206,8 +206,8 @@ private slots:
         for (const QAction *action : fileMenu->actions())
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->text() + QLatin1Char(' ') + action->shortcut().toString());
-        QCOMPARE(items, (QStringList{"Add Files… Ctrl+O", "Open in Viewer… Ctrl+Shift+O", "-", "Preferences… Ctrl+,",
-                                     "-", "&Close Window Ctrl+W", "-", "Quit Corvane Ctrl+Q"}));
+        QCOMPARE(items, (QStringList{"&Add Files… Ctrl+O", "Open in &Viewer… Ctrl+Shift+O", "-", "&Preferences… Ctrl+,",
+                                     "-", "&Close Window Ctrl+W", "-", "&Quit Corvane Ctrl+Q"}));
 
         // Alt+W opens Window; its first item, chosen by keyboard, brings the main window back.
         QTest::keyClick(other, Qt::Key_W, Qt::AltModifier);

@@ -1,9 +1,12 @@
 #include "AppDelegate.h"
 #include "AppTestSupport.h"
 #include "ApplicationTranslations.h"
+#include "PreferencesWindow.h"
 
 #include "mainwindow/CorvaneMainWindow.h"
 #include "mainwindow/DropCountBadge.h"
+#include "viewer/PlistPlainTextViewerWindow.h"
+#include "viewer/PlistPlainTextViewerWindowController.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,6 +40,21 @@ void verifyMnemonicsDoNotClash(const QList<QAction *> &actions, const QString &w
         QVERIFY2(!taken.contains(letter), qPrintable(QStringLiteral("%1: “%2” and “%3” share the mnemonic %4")
                                                          .arg(where, taken.value(letter), action->text(), letter)));
         taken.insert(letter, action->text());
+    }
+}
+
+// Every item of every menu of a window's menu bar has its own letter.
+void verifyEveryMenuItemHasAMnemonic(const QMenuBar *menuBar, const QString &window) {
+    QVERIFY2(menuBar, qPrintable(window));
+    for (const QAction *menuAction : menuBar->actions()) {
+        const QMenu *menu = menuAction->menu();
+        QVERIFY(menu);
+        for (const QAction *item : menu->actions()) {
+            if (!item->isSeparator())
+                QVERIFY2(!mnemonic(item->text()).isNull(),
+                         qPrintable(QStringLiteral("%1, %2: “%3”").arg(window, menuAction->text(), item->text())));
+        }
+        verifyMnemonicsDoNotClash(menu->actions(), window + QStringLiteral(", ") + menuAction->text());
     }
 }
 
@@ -142,11 +160,21 @@ private slots:
         for (const auto &text : buttonTexts)
             mainWindowMnemonics << text.get();
         verifyMnemonicsDoNotClash(mainWindowMnemonics, QStringLiteral("main window"));
-        for (const QAction *menuAction : menuBar->actions()) {
+        for (const QAction *menuAction : menuBar->actions())
             QVERIFY(!mnemonic(menuAction->text()).isNull());
-            if (const QMenu *menu = menuAction->menu())
-                verifyMnemonicsDoNotClash(menu->actions(), menuAction->text());
-        }
+        // The menus of every kind of window: the main window's, the preferences' and a viewer's.
+        verifyEveryMenuItemHasAMnemonic(menuBar, QStringLiteral("main window"));
+        delegate.showPreferencesWindow();
+        verifyEveryMenuItemHasAMnemonic(delegate.preferencesWindowController()->findChild<QMenuBar *>(),
+                                        QStringLiteral("preferences"));
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        delegate.showPlistPlainTextViewerForURL(makePlistFile(files, QStringLiteral("Viewed.plist")));
+        QCOMPARE(delegate.plainTextViewerWindowControllers().size(), 1);
+        QWidget *viewer = delegate.plainTextViewerWindowControllers().constFirst()->window();
+        verifyEveryMenuItemHasAMnemonic(viewer->findChild<QMenuBar *>(), QStringLiteral("viewer"));
+        viewer->close();
+        QTRY_VERIFY(delegate.plainTextViewerWindowControllers().isEmpty());
     }
 
 private:

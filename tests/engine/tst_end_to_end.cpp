@@ -219,6 +219,18 @@ private slots:
         job.cleanUp();
     }
 
+    // A format the tool cannot write is named as the export pop-up names it.
+    void aFormatTheToolCannotWriteIsNamed()
+    {
+        const QUrl workingCopy = QUrl::fromLocalFile(_dir.filePath("table.plist"));
+        const PlistFileConversionResult result =
+            PropertyListTool::convertWorkingCopy(PropertyListTool::toolPath(), workingCopy, workingCopy,
+                                                 PlistFormatTypeCSV, "Table", "plist");
+        QVERIFY(std::holds_alternative<PlistFileConversionFailure>(result));
+        QCOMPARE(std::get<PlistFileConversionFailure>(result).failureError().localizedDescription(),
+                 QStringLiteral("“Table” cannot be exported in format CSV."));
+    }
+
     void theToolsMessageReachesTheFailure()
     {
         QFile broken(_dir.filePath("broken.plist"));

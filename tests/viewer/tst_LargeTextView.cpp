@@ -1,4 +1,5 @@
 #include "LargeTextView.h"
+#include "LargeTextViewAccessible.h"
 #include "LineNumberGutter.h"
 #include "PlainTextDocumentReader.h"
 
@@ -264,6 +265,81 @@ private slots:
         QVERIFY(view.verticalScrollBar()->maximum() > maximum);
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(view.caret().row, 5000);
+    }
+
+    // A change of selection that moves only its anchor is a change too. (The
+    // same change sends a screen reader the selection event, which only an
+    // active accessibility bridge receives: the offscreen platform has none.)
+    void movingOnlyTheAnchorChangesTheSelection() {
+        LargeTextView view;
+        show(view, sample);
+        auto *gutter = view.findChild<LineNumberGutter *>();
+        QVERIFY(gutter);
+        QAccessibleTextInterface *accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
+        QVERIFY(accessible);
+        int start = -1;
+        int end = -1;
+        QSignalSpy changed(&view, &LargeTextView::selectionChanged);
+
+        // Select All from the end: the caret stays where it was.
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(changed.count(), 0);
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        const int all = int(QString::fromUtf8(sample).size());
+        QCOMPARE(changed.count(), 1);
+        accessible->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, all);
+
+        // A click on line 2's number, with the caret already at the start of line 3.
+        view.setCaret({2, 0});
+        QCOMPARE(changed.count(), 2); // the selection went away
+        QTest::mouseClick(gutter, Qt::LeftButton, {}, QPoint(gutter->width() / 2, view.lineHeight() + 1));
+        QCOMPARE(view.caret(), (Position{2, 0}));
+        QCOMPARE(view.selectedText(), QString::fromUtf8("\tsecond ünïcødé\r\n"));
+        QCOMPARE(changed.count(), 3);
+        accessible->selection(0, &start, &end);
+        QCOMPARE(start, 11);
+        QCOMPARE(end, 28);
+
+        // A plain caret move with nothing selected before or after is no selection change.
+        view.setCaret({0, 1});
+        const int afterDeselecting = int(changed.count());
+        view.setCaret({0, 2});
+        QCOMPARE(changed.count(), afterDeselecting);
+    }
+
+    // A screen reader asking for all of a large text gets its first part,
+    // from the offset asked for; the count is still the whole text's.
+    void screenReadersGetALargeTextAPartAtATime() {
+        const int longest = LargeTextViewAccessible::longestText;
+        QByteArray text;
+        for (int i = 0; text.size() < 3 * longest; ++i)
+            text += "<string>item " + QByteArray::number(i) + "</string>\n";
+        // A character beyond the BMP straddles the first cut.
+        text = QByteArray(longest - 1, 'a') + "\xF0\x9F\x98\x80" + text;
+        LargeTextView view;
+        show(view, text);
+        QAccessibleTextInterface *accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
+        QVERIFY(accessible);
+        const QString whole = QString::fromUtf8(text);
+        QCOMPARE(accessible->characterCount(), whole.size());
+
+        // From the start: the pair is not cut in two.
+        QCOMPARE(accessible->text(0, accessible->characterCount()), whole.left(longest - 1));
+        struct Request {
+            int start;
+            int end;
+        };
+        for (const Request request : {Request{longest + 1, int(whole.size())}, Request{100, 100 + 2 * longest},
+                                      Request{int(whole.size()) - 10, int(whole.size())}}) {
+            const QString got = accessible->text(request.start, request.end);
+            QCOMPARE(got, whole.mid(request.start, std::min(request.end - request.start, longest)));
+        }
+        int start = -1;
+        int end = -1;
+        QCOMPARE(accessible->textAtOffset(5, QAccessible::NoBoundary, &start, &end).size(), longest - 1);
+        QCOMPARE(start, 0);
     }
 
     void screenReadersGetTheTextAndTheCaret() {

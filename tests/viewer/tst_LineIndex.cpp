@@ -69,6 +69,8 @@ private slots:
             QVERIFY2(found == rows, qPrintable(where + ": " + found.join(QLatin1Char('|')).toUtf8()));
             QCOMPARE(index.lineCount(), lineOfRow.isEmpty() ? 1 : lineOfRow.last() + 1);
             QCOMPARE(index.utf16Size(), QString::fromUtf8(text).size());
+            // The room reserved ahead (and counted by the viewer's memory check) is never short.
+            QVERIFY(LineIndex::rowCountBound(text, maximumRowLength) >= index.rowCount());
         }
     }
 

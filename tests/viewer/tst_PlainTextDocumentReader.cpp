@@ -3,6 +3,7 @@
 #include "plist/Codec.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,7 +131,7 @@ private slots:
         const auto tooLarge = PlainTextDocumentReader::readFileAtPath(hugePath);
         QVERIFY(!tooLarge.succeeded);
         QCOMPARE(tooLarge.errorDescription, QStringLiteral("The file “huge.plist” is too large to show."));
-        QVERIFY(tooLarge.errorReason.contains(QStringLiteral("MB are available")));
+        QVERIFY(tooLarge.errorReason.contains(QStringLiteral("but only")));
 
         QFile unreadable(dir.filePath(QStringLiteral("secret.plist")));
         QVERIFY(unreadable.open(QIODevice::WriteOnly));
@@ -143,6 +144,54 @@ private slots:
             QVERIFY(denied.errorDescription.contains(QStringLiteral("couldn’t be opened")));
             QVERIFY(!denied.errorReason.isEmpty());
         }
+    }
+
+    // The line index costs memory for every row: a file of short rows needs
+    // far more than twice its size, a file of long rows of the same size does not.
+    void theMemoryCheckCountsTheRows_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fits");
+        const qsizetype rows = 200000;
+        QByteArray shortRows;
+        for (qsizetype i = 0; i < rows; ++i)
+            shortRows += "a\n";
+        QTest::newRow("short rows") << shortRows << false;
+        QTest::newRow("short rows ended by CR") << QByteArray(shortRows).replace("\n", "\r") << false;
+        QByteArray longRows;
+        while (longRows.size() < shortRows.size())
+            longRows += QByteArray(999, 'a') + "\n";
+        QTest::newRow("long rows") << longRows.first(shortRows.size()) << true;
+    }
+
+    void theMemoryCheckCountsTheRows() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("rows.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        // Room for the text twice over and a megabyte besides.
+        const qint64 available = bytes.size() * PlainTextDocumentReader::memoryPerFileByte + (1 << 20);
+        const auto result = PlainTextDocumentReader::readFileAtPath(file.fileName(), available);
+        QCOMPARE(result.succeeded, fits);
+        if (fits) {
+            QVERIFY(result.lines.rowCount() < 1000);
+            return;
+        }
+        QCOMPARE(result.errorDescription, QStringLiteral("The file “rows.txt” is too large to show."));
+        const QRegularExpressionMatch figures =
+            QRegularExpression(QStringLiteral("about (\\d+) MB of memory, but only (\\d+) MB are available"))
+                .match(result.errorReason);
+        QVERIFY2(figures.hasMatch(), qPrintable(result.errorReason));
+        // At least each row's two offsets (eight bytes each) on top of the text.
+        const qint64 rows = bytes.count('\n') + bytes.count('\r');
+        const qint64 atLeast = bytes.size() * PlainTextDocumentReader::memoryPerFileByte + rows * 16;
+        QVERIFY2(figures.captured(1).toLongLong() << 20 >= atLeast, qPrintable(result.errorReason));
+        QCOMPARE(figures.captured(2).toLongLong(), (available + (1 << 20) - 1) >> 20);
+        // With that much memory it is shown.
+        QVERIFY(PlainTextDocumentReader::readFileAtPath(file.fileName(), figures.captured(1).toLongLong() << 20).succeeded);
     }
 
     // Out of memory the file fails with a message, and the program goes on:

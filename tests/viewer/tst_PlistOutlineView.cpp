@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
@@ -79,6 +80,64 @@ private slots:
     }
 
     // In place of the tree: a note while reading, and why it can't be shown.
+    // The Key column widens to the keys of the rows that open, up to half the
+    // view, until the user drags its edge; the user's width then stays.
+    void theKeyColumnFitsItsKeysUntilTheUserSetsIt() {
+        PlistOutlineView view;
+        view.resize(900, 400);
+        const QByteArray longKey(300, 'k');
+        view.setRoot(parsed(R"({"one": {"two": {"three": {"address": 1, "verified": true}}}, "wide": {")" + longKey +
+                            R"(": 1}, "again": {"four": {"five": {"six": {"seven": {"street": 1}}}}}})"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeView *tree = view.tree();
+        QHeaderView *header = tree->header();
+        PlistOutlineModel *model = view.model();
+        QCOMPARE(header->sectionResizeMode(PlistOutlineModel::KeyColumn), QHeaderView::Interactive);
+        const QFontMetrics metrics = tree->fontMetrics();
+        const auto keyFits = [&](const QModelIndex &index) {
+            const QRect cell = tree->visualRect(index);
+            const int textRight = cell.left() + metrics.horizontalAdvance(index.data().toString());
+            return textRight <= header->sectionViewportPosition(PlistOutlineModel::KeyColumn) +
+                                    header->sectionSize(PlistOutlineModel::KeyColumn);
+        };
+
+        const QModelIndex root = model->index(0, 0);
+        QModelIndex deepest = model->index(0, 0, root);
+        for (int depth = 0; depth < 2; ++depth) {
+            tree->expand(deepest);
+            deepest = model->index(0, 0, deepest);
+        }
+        tree->expand(deepest);
+        const QModelIndex address = model->index(0, 0, deepest);
+        const QModelIndex verified = model->index(1, 0, deepest);
+        QCOMPARE(address.data().toString(), QStringLiteral("address"));
+        QVERIFY(keyFits(address));
+        QVERIFY(keyFits(verified));
+
+        // A key longer than the view: half of it, the values keep the rest.
+        const QModelIndex wide = model->index(1, 0, root);
+        tree->expand(wide);
+        QCOMPARE(header->sectionSize(PlistOutlineModel::KeyColumn), tree->viewport()->width() / 2);
+
+        // The user narrows it by its edge: opening deeper rows leaves it so.
+        const int edge = header->sectionViewportPosition(PlistOutlineModel::KeyColumn) +
+                         header->sectionSize(PlistOutlineModel::KeyColumn) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge - 200, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 200, y));
+        const int chosen = header->sectionSize(PlistOutlineModel::KeyColumn);
+        QVERIFY2(chosen < tree->viewport()->width() / 2 - 100, qPrintable(QString::number(chosen)));
+        QModelIndex again = model->index(2, 0, root);
+        while (model->rowCount(again) > 0) {
+            tree->expand(again);
+            again = model->index(0, 0, again);
+        }
+        QCOMPARE(again.data().toString(), QStringLiteral("street"));
+        QCOMPARE(header->sectionSize(PlistOutlineModel::KeyColumn), chosen);
+    }
+
     void messagesStandInForTheTree() {
         PlistOutlineView view;
         view.show();

@@ -4,6 +4,7 @@
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 #include "plist/Codec.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -448,6 +449,47 @@ private slots:
         QTest::keyClick(controller.textView(), Qt::Key_Escape);
         QVERIFY(!controller.window()->isVisible());
         QCOMPARE(delegate.finished, QList<PlistPlainTextViewerWindowController *>{&controller});
+    }
+
+    // A file marked as UTF-8 with invalid bytes before the match: each bad
+    // sequence is one replacement character in the text, so Find selects the
+    // word itself, and a screen reader reads the same characters there.
+    void findSelectsTheWordPastInvalidUTF8_data() {
+        QTest::addColumn<QByteArray>("invalid");
+        QTest::newRow("byte that starts nothing") << QByteArray("\xFF");
+        QTest::newRow("truncated three-byte sequence") << QByteArray("\xE9\xA9");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("lone continuation byte") << QByteArray("\x80");
+    }
+
+    void findSelectsTheWordPastInvalidUTF8() {
+        QFETCH(QByteArray, invalid);
+        const QString path = writeFile(_dir, QStringLiteral("Invalid.plist"),
+                                       "\xEF\xBB\xBF" "a" + invalid + "b\nneedle and more\n");
+        PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+        QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+        controller.showWindow();
+        QVERIFY(finished.wait());
+        LargeTextView *view = controller.textView();
+        QCOMPARE(view->rowText(0), QString::fromUtf8("a" + invalid + "b"));
+
+        FindBar *findBar = controller.window()->findBar();
+        findBar->open();
+        findBar->searchField()->setText(QStringLiteral("needle"));
+        QTRY_COMPARE(findBar->statusLabel()->text(), QStringLiteral("1 of 1"));
+        QCOMPARE(view->selectedText(), QStringLiteral("needle"));
+        QCOMPARE(view->anchor(), (LargeTextView::Position{1, 0}));
+        QCOMPARE(view->caret(), (LargeTextView::Position{1, 6}));
+
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
+        QVERIFY(text);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(text->text(start, end), QStringLiteral("needle"));
+        QCOMPARE(text->characterCount(), QString::fromUtf8("a" + invalid + "b\nneedle and more\n").size());
+        QVERIFY(view->utf8Text().isValidUtf8());
+        controller.window()->close();
     }
 
     void findBarStepsThroughMatchesAndEscapeClosesItFirst() {
