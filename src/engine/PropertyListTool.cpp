@@ -6,15 +6,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QProcess>
 #include <QStringDecoder>
+
+#include <mutex>
 
 #include <signal.h>
 #include <unistd.h>
 #if defined(Q_OS_LINUX)
 #include <sys/prctl.h>
 #endif
+
+Q_LOGGING_CATEGORY(propertyListToolLog, "corvane.plutil", QtWarningMsg)
 
 namespace corvane::PropertyListTool {
 
@@ -67,8 +72,17 @@ QString toolPath()
             return toolPathOverride;
     }
     const QString fromEnvironment = qEnvironmentVariable(kPathEnvironmentVariable);
-    if (!fromEnvironment.isEmpty())
+    if (fromEnvironment.isEmpty())
+        return builtIn;
+    // A relative name would be looked up in the current folder (or the
+    // search path), which anyone who can write there controls.
+    if (QDir::isAbsolutePath(fromEnvironment))
         return fromEnvironment;
+    static std::once_flag warned;
+    std::call_once(warned, [&fromEnvironment, &builtIn] {
+        qCWarning(propertyListToolLog, "%s=\"%s\" is ignored: it must be an absolute path; using %s", kPathEnvironmentVariable,
+                  qUtf8Printable(fromEnvironment), qUtf8Printable(builtIn));
+    });
     return builtIn;
 }
 
@@ -114,12 +128,14 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
     }
 
     Invocation invocation;
-    invocation.arguments = {QStringLiteral("-convert"), format, workingCopyPath};
+    invocation.arguments = {QStringLiteral("-convert"), format};
     invocation.convertedFilePath = workingCopyPath;
     if (!extension.isEmpty()) {
         invocation.arguments << QStringLiteral("-e") << extension;
         invocation.convertedFilePath = replacingPathExtension(workingCopyPath, extension);
     }
+    // Everything after "--" is a file, whatever its name begins with.
+    invocation.arguments << QString::fromLatin1(kEndOfOptions) << workingCopyPath;
     return invocation;
 }
 

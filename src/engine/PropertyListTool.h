@@ -6,17 +6,25 @@
 #include "engine/PlistFileConversionResult.h"
 #include "engine/PlistFormatType.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
 
+Q_DECLARE_LOGGING_CATEGORY(propertyListToolLog)
+
 namespace corvane::PropertyListTool {
 
-// The environment variable that, when set and not empty, names the tool
-// instead of the platform default.
+// The environment variable that, when set to an absolute path, names the
+// tool instead of the platform default. Any other value is ignored, with one
+// warning on the "corvane.plutil" logging category.
 inline constexpr char kPathEnvironmentVariable[] = "CORVANE_PLUTIL";
+
+// Ends the options on every command line the run gives the tool: the paths
+// that follow are files, even one that begins with "-".
+inline constexpr char kEndOfOptions[] = "--";
 
 // The tool every run launches: the override when one is set (see below),
 // otherwise /usr/bin/plutil on macOS and corvane-plutil beside the running
@@ -76,9 +84,9 @@ struct Invocation {
 };
 
 // The command line that converts a property-list working copy (whose name
-// ends in "plist") for an item: "-convert", the format, the path, and "-e"
-// with an extension when the result must get another one. nullopt for a
-// format that cannot be exported.
+// ends in "plist") for an item: "-convert", the format, "-e" with an
+// extension when the result must get another one, then "--" and the path
+// (always last). nullopt for a format that cannot be exported.
 std::optional<Invocation> invocationForConversion(const QString &workingCopyPath, PlistFormatType exportFormat,
                                                   const QString &exportFilename,
                                                   const QString &preferredFileExtensionForXMLExport);

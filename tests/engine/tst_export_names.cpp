@@ -183,17 +183,20 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("converted");
         const QString copy = "/tmp/X/Data.plist";
-        QTest::newRow("xml in place") << qint64(1) << "Data" << "plist" << QStringList{"-convert", "xml1", copy} << copy;
+        QTest::newRow("xml in place") << qint64(1) << "Data" << "plist" << QStringList{"-convert", "xml1", "--", copy} << copy;
         QTest::newRow("xml typed .xml") << qint64(1) << "Data.xml" << "plist"
-                                        << QStringList{"-convert", "xml1", copy, "-e", "xml"} << "/tmp/X/Data.xml";
+                                        << QStringList{"-convert", "xml1", "-e", "xml", "--", copy} << "/tmp/X/Data.xml";
         QTest::newRow("xml preferred") << qint64(1) << "Data" << "xml"
-                                       << QStringList{"-convert", "xml1", copy, "-e", "xml"} << "/tmp/X/Data.xml";
-        QTest::newRow("PLIST equals plist") << qint64(1) << "Data.PLIST" << "xml" << QStringList{"-convert", "xml1", copy}
+                                       << QStringList{"-convert", "xml1", "-e", "xml", "--", copy} << "/tmp/X/Data.xml";
+        QTest::newRow("PLIST equals plist") << qint64(1) << "Data.PLIST" << "xml" << QStringList{"-convert", "xml1", "--", copy}
                                             << copy;
-        QTest::newRow("binary in place") << qint64(2) << "Data.json" << "xml" << QStringList{"-convert", "binary1", copy}
+        QTest::newRow("binary in place") << qint64(2) << "Data.json" << "xml" << QStringList{"-convert", "binary1", "--", copy}
                                          << copy;
+        // A name that looks like an option stays a file after "--".
+        QTest::newRow("path that begins with a dash")
+            << qint64(2) << "-rf" << "plist" << QStringList{"-convert", "binary1", "--", "-rf.plist"} << "-rf.plist";
         QTest::newRow("json beside") << qint64(3) << "Data" << "plist"
-                                     << QStringList{"-convert", "json", copy, "-e", "json"} << "/tmp/X/Data.json";
+                                     << QStringList{"-convert", "json", "-e", "json", "--", copy} << "/tmp/X/Data.json";
     }
     void toolArguments()
     {
@@ -202,8 +205,8 @@ private slots:
         QFETCH(QString, preferred);
         QFETCH(QStringList, arguments);
         QFETCH(QString, converted);
-        const auto invocation = PropertyListTool::invocationForConversion("/tmp/X/Data.plist", PlistFormatType(format),
-                                                                          exportName, preferred);
+        const auto invocation = PropertyListTool::invocationForConversion(
+            arguments.last(), PlistFormatType(format), exportName, preferred);
         QVERIFY(invocation.has_value());
         QCOMPARE(invocation->arguments, arguments);
         QCOMPARE(invocation->convertedFilePath, converted);
