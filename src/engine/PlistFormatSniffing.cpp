@@ -4,6 +4,7 @@
 
 #include "engine/JsonSyntax.h"
 #include "engine/RegularFileForReading.h"
+#include "engine/URLCorvaneExtension.h"
 #include "plist/Codec.h"
 
 #include <limits>
@@ -13,11 +14,12 @@ namespace corvane {
 
 PlistFormatType PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(const QUrl &url)
 try {
-    if (!url.isLocalFile())
+    const std::optional<QString> path = URLCorvaneExtension::localFilePath(url);
+    if (!path)
         return PlistFormatTypeUnrecognized;
-    // Sniffing runs on the GUI thread when a file is listed: a named pipe or
-    // a device must not hold it, so only a regular file is read.
-    RegularFileForReading file(url.toLocalFile());
+    // A named pipe or a device must not hold the sniff, so only a regular
+    // file is read.
+    RegularFileForReading file(*path);
     QByteArray bytes;
     if (!file.isOpen() || !file.readAll(&bytes, std::numeric_limits<qint64>::max()))
         return PlistFormatTypeUnrecognized;

@@ -380,7 +380,8 @@ QList<QUrl> CorvaneMainViewController::fileURLsOnPasteboard(const QMimeData *dat
         return fileURLs;
     const QList<QUrl> urls = data->urls();
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
+        // A path with a NUL or another control character is no file to list.
+        if (URLCorvaneExtension::localFilePath(url))
             fileURLs.append(url);
     }
     return fileURLs;

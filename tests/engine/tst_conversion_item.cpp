@@ -197,6 +197,12 @@ private slots:
         QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(
                      QUrl::fromLocalFile(_dir.filePath("folder.plist"))),
                  PlistFormatTypeUnrecognized);
+        // A decoded NUL would cut the path short: "xml%00.json" is not "xml".
+        const QUrl xml = write("xml", "<plist version=\"1.0\"><true/></plist>");
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(xml), PlistFormatTypeXML);
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(
+                     QUrl(xml.toString(QUrl::FullyEncoded) + "%00.json", QUrl::StrictMode)),
+                 PlistFormatTypeUnrecognized);
         const QUrl locked = write("locked.plist", "<plist version=\"1.0\"><true/></plist>");
         QFile::setPermissions(locked.toLocalFile(), QFileDevice::Permissions());
         if (QFile(locked.toLocalFile()).open(QIODevice::ReadOnly))
