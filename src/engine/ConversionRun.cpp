@@ -445,6 +445,7 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
     // Resolved here, on the caller's thread, once for the whole run.
     if (input.propertyListToolPath.isEmpty())
         input.propertyListToolPath = PropertyListTool::toolPath();
+    PropertyListTool::prepareLaunchEnvironment();
     if (!input.memoryBudgetBytes)
         input.memoryBudgetBytes = memoryBudgetForNewRun();
 

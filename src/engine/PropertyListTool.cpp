@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <mutex>
+#include <optional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -27,6 +28,17 @@ namespace {
 
 QMutex overrideMutex;
 QString toolPathOverride;
+
+QMutex environmentMutex;
+std::optional<QProcessEnvironment> preparedEnvironment;
+
+QProcessEnvironment environmentWithoutActivation()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : activationEnvironmentVariables())
+        environment.remove(name);
+    return environment;
+}
 
 QString platformToolPathUncached()
 {
@@ -84,6 +96,28 @@ QString toolPath()
                   qUtf8Printable(fromEnvironment), qUtf8Printable(builtIn));
     });
     return builtIn;
+}
+
+QStringList activationEnvironmentVariables()
+{
+    return {QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("DESKTOP_STARTUP_ID")};
+}
+
+void prepareLaunchEnvironment()
+{
+    QProcessEnvironment environment = environmentWithoutActivation();
+    const QMutexLocker lock(&environmentMutex);
+    preparedEnvironment = std::move(environment);
+}
+
+QProcessEnvironment launchEnvironment()
+{
+    {
+        const QMutexLocker lock(&environmentMutex);
+        if (preparedEnvironment)
+            return *preparedEnvironment;
+    }
+    return environmentWithoutActivation();
 }
 
 void setToolPathOverride(const QString &path)
@@ -152,6 +186,10 @@ ToolExit runTool(const QString &program, const QStringList &arguments)
         return exit;
     }
     QProcess tool;
+    // An environment of its own, so that starting the tool reads nothing of
+    // the process's (which the GUI thread may be changing), and never the
+    // launcher's activation token.
+    tool.setProcessEnvironment(launchEnvironment());
     // A process group of its own: a run that is stopped ends the tool with
     // whatever it started, and a Ctrl-C meant for Corvane is Corvane's to
     // handle. On Linux the tool also dies with the thread that waits for it,

@@ -7,6 +7,7 @@
 #include "engine/PlistFormatType.h"
 
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -58,8 +59,23 @@ struct ToolExit {
     QByteArray standardError;
 };
 
+// The environment variables that hand a launcher's focus to a window
+// (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID). They belong to the window the
+// launch was for and are never given to a tool.
+QStringList activationEnvironmentVariables();
+
+// Takes the environment that tools are launched with from the process's own,
+// without the activation variables. A run calls this on the thread that
+// starts it (with toolPath()), so that its workers never read the process's
+// environment while the GUI thread may change it.
+void prepareLaunchEnvironment();
+
+// The environment the next launch gets: the one prepared last, or (when none
+// was) the process's own without the activation variables.
+QProcessEnvironment launchEnvironment();
+
 // Runs the tool at `program` with `arguments` and waits for it, reading both
-// of its output streams to the end.
+// of its output streams to the end. The tool gets launchEnvironment().
 ToolExit runTool(const QString &program, const QStringList &arguments);
 
 // A failure of the tool for one working copy: Corvane's code 0 with

@@ -368,6 +368,41 @@ private slots:
         QCOMPARE(warnings.size(), 1);
     }
 
+    // A launcher's activation token belongs to the window it was for: a tool
+    // never gets it, even while it is in the process's environment, and gets
+    // the rest of that environment as it was when the run started.
+    void toolsNeverGetTheActivationToken()
+    {
+        const QString tool = writeTool("env-tool", "#!/bin/sh\nenv > \"$ENV_TOOL_OUT\"\n");
+        const QString out = _dir.filePath("tool-environment.txt");
+        PropertyListTool::setToolPathOverride(tool);
+        const auto restore = qScopeGuard([this] {
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            qunsetenv("DESKTOP_STARTUP_ID");
+            qunsetenv("ENV_TOOL_OUT");
+            PropertyListTool::setToolPathOverride(_dir.filePath("fake-plutil"));
+        });
+        qputenv("ENV_TOOL_OUT", QFile::encodeName(out));
+        qputenv("XDG_ACTIVATION_TOKEN", "wayland-token-for-a-window");
+        qputenv("DESKTOP_STARTUP_ID", "x11-id_TIME7");
+
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(write("env.plist"), PlistFormatTypeBinary, "env")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        // Changed after the start: the run's tools keep what it started with.
+        qputenv("ENV_TOOL_OUT", "/nonexistent/elsewhere");
+        QTRY_VERIFY(recorder.completed);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray environment = file.readAll();
+        QVERIFY2(environment.contains("ENV_TOOL_OUT=" + QFile::encodeName(out) + "\n"), environment.constData());
+        QVERIFY2(environment.contains("PATH="), environment.constData());
+        QVERIFY2(!environment.contains("XDG_ACTIVATION_TOKEN"), environment.constData());
+        QVERIFY2(!environment.contains("DESKTOP_STARTUP_ID"), environment.constData());
+        job.cleanUp();
+    }
+
     void onlyEvidenceCountsAFileConverted()
     {
         const QString stopping = writeTool("stopping-tool", kStoppingTool);
