@@ -191,8 +191,10 @@ private slots:
         QCOMPARE(f->item(1)->inputFormatType(), PlistFormatTypeCSV);
         QCOMPARE(f->model()->index(1, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
                  QStringLiteral("Current Format: CSV"));
+        // A property list's is found out on a worker thread.
+        QTRY_VERIFY(f->item(0)->isInputFormatKnown());
         QCOMPARE(f->model()->index(0, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
-                 QStringLiteral("Current Format: ") + userDisplayStringForPlistFormat(f->item(0)->inputFormatType()));
+                 QStringLiteral("Current Format: XML"));
     }
 
     void renameRules_data() {
