@@ -232,6 +232,10 @@ QThreadPool &sniffingThreads()
         auto *threads = new QThreadPool(QCoreApplication::instance());
         threads->setMaxThreadCount(2);
         threads->setObjectName(QStringLiteral("com.corvane.sniffqueue"));
+        // A program that quits waits for the sniffs running, never for the
+        // ones still queued (thousands, after a large drop).
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, threads, &QThreadPool::clear);
         return threads;
     }();
     return *pool;
