@@ -169,6 +169,13 @@ bool copyFileWithPermissions(const QUrl &source, const QUrl &destination, Error 
     const QString destinationPath = destination.toLocalFile();
     const QString destinationName = lastPathComponent(destinationPath);
 
+    // A NUL (a file URL's "%00") would end the path early where the system
+    // reads it, and another file would be copied.
+    if (sourcePath.contains(QChar(0)) || destinationPath.contains(QChar(0))) {
+        setError(error, EINVAL, Messages::tr("Could not copy “%1”: %2.").arg(sourcePath, reason(EINVAL)), source);
+        return false;
+    }
+
     // Checked before anything is read: a named pipe would hold the run for
     // good, a device such as /dev/zero would fill the disk.
     const RegularFileForReading in(sourcePath);
@@ -227,6 +234,12 @@ bool moveFileWithoutOverwriting(const QUrl &source, const QUrl &destination, Err
 {
     const QString sourcePath = source.toLocalFile();
     const QString destinationPath = destination.toLocalFile();
+    if (sourcePath.contains(QChar(0)) || destinationPath.contains(QChar(0))) {
+        setError(error, EINVAL,
+                 Messages::tr("Could not move “%1” to “%2”: %3.").arg(lastPathComponent(sourcePath), destinationPath, reason(EINVAL)),
+                 source);
+        return false;
+    }
     const int failure = renameWithoutReplacing(QFile::encodeName(sourcePath), QFile::encodeName(destinationPath));
     if (failure == 0)
         return true;

@@ -574,6 +574,25 @@ private slots:
         job.cleanUp();
     }
 
+    // A source whose path holds a NUL ("%00" in its URL) would open the file
+    // named by what comes before it: the copy is refused, nothing converts.
+    void aSourcePathWithANulIsNeverCopied()
+    {
+        const QUrl real = write("secret", "<plist version=\"1.0\"><true/></plist>");
+        const QUrl withNul(real.toString(QUrl::FullyEncoded) + "%00.plist", QUrl::StrictMode);
+        QVERIFY(withNul.toLocalFile().contains(QChar(0)));
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(withNul, PlistFormatTypeXML, "S")}, "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QVERIFY(!recorder.successes.has_value());
+        QCOMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures[0].failureError().code(), qint64(EINVAL));
+        QVERIFY(toolCommandLines().isEmpty());
+        QVERIFY(QDir(job.temporaryDestinationDirectory().toLocalFile()).isEmpty());
+        job.cleanUp();
+    }
+
     void sharedWorkingNameAndFailureOrder()
     {
         // a.xml and a.json share the working name a.plist: the second copy
