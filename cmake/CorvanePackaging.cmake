@@ -3,7 +3,9 @@
 # refresh the MIME, desktop and icon caches, so no maintainer scripts are needed.
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
-set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@localhost>")
+# The project has no mail domain of its own yet: ".invalid" is reserved never
+# to resolve (RFC 2606), so the field is well formed and reaches nobody by mistake.
+set(CPACK_PACKAGE_CONTACT "${CORVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Property-list and CSV converter for the desktop")
 # The long description, one paragraph: CPack puts one space before every line,
 # so no line may start with a space of its own (Debian shows such a line
@@ -27,6 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own translations (its dialogs and standard buttons in the user's
 # language); Corvane's are built into the program.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session, shared-mime-info, desktop-file-utils")
+# qt6-wayland: the Wayland platform plugin, so that Corvane runs natively there
+# (without it Qt falls back to XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session, shared-mime-info, desktop-file-utils, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

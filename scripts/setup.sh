@@ -11,9 +11,10 @@ packages=(
   clang libclang-rt-14-dev
   dbus dbus-bin libglib2.0-bin
   python3 xvfb xauth libx11-dev
-  libplist-utils hyperfine strace time
+  libplist-utils hyperfine strace time parallel
   shared-mime-info desktop-file-utils appstream man-db
   librsvg2-bin
+  lintian
 )
 
 missing=()

@@ -543,6 +543,22 @@ Grund: %1</translation>
         <source>Checking File Formats...</source>
         <translation>Dateiformate werden geprüft …</translation>
     </message>
+    <message>
+        <source>“%1”</source>
+        <translation>„%1“</translation>
+    </message>
+    <message>
+        <source>The first row of %1 repeats the column name %2. Each record holds only the value of the last column with that name. Please review the contents of the converted file named %3.</source>
+        <translation>Die erste Zeile von %1 wiederholt den Spaltennamen %2. Jeder Datensatz enthält nur den Wert der letzten Spalte mit diesem Namen. Bitte überprüfen Sie den Inhalt der konvertierten Datei %3.</translation>
+    </message>
+    <message>
+        <source>Repeated Column Names</source>
+        <translation>Wiederholte Spaltennamen</translation>
+    </message>
+    <message>
+        <source>The first row of %1 repeats the column names %2. Each record holds only the value of the last column with each name. Please review the contents of the converted file named %3.</source>
+        <translation>Die erste Zeile von %1 wiederholt die Spaltennamen %2. Jeder Datensatz enthält nur den Wert der letzten Spalte mit dem jeweiligen Namen. Bitte überprüfen Sie den Inhalt der konvertierten Datei %3.</translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>

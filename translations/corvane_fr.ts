@@ -543,6 +543,22 @@ Raison&#xa0;: %1</translation>
         <source>Checking File Formats...</source>
         <translation>Vérification des formats de fichier…</translation>
     </message>
+    <message>
+        <source>“%1”</source>
+        <translation>«&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>The first row of %1 repeats the column name %2. Each record holds only the value of the last column with that name. Please review the contents of the converted file named %3.</source>
+        <translation>La première ligne de %1 répète le nom de colonne %2. Chaque enregistrement ne contient que la valeur de la dernière colonne portant ce nom. Veuillez vérifier le contenu du fichier converti nommé %3.</translation>
+    </message>
+    <message>
+        <source>Repeated Column Names</source>
+        <translation>Noms de colonnes répétés</translation>
+    </message>
+    <message>
+        <source>The first row of %1 repeats the column names %2. Each record holds only the value of the last column with each name. Please review the contents of the converted file named %3.</source>
+        <translation>La première ligne de %1 répète les noms de colonne %2. Chaque enregistrement ne contient que la valeur de la dernière colonne portant chacun de ces noms. Veuillez vérifier le contenu du fichier converti nommé %3.</translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>

@@ -36,4 +36,14 @@ std::size_t CSVRecordLayout::reachedKeys(std::size_t cellCount, std::vector<std:
     return reached;
 }
 
+std::vector<std::string_view> CSVRecordLayout::repeatedKeys() const {
+    std::vector<std::string_view> repeated;
+    if (distinct_) return repeated;
+    std::vector<std::size_t> columns(keys_.size(), 0);
+    for (const std::size_t key : keyOfColumn_) ++columns[key];
+    for (std::size_t k = 0; k < keys_.size(); ++k)
+        if (columns[k] > 1) repeated.push_back(keys_[k]);
+    return repeated;
+}
+
 }  // namespace corvane::csv

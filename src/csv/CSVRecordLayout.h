@@ -32,6 +32,10 @@ public:
     // and in valueColumn[k] the column that gives key k its value.
     std::size_t reachedKeys(std::size_t cellCount, std::vector<std::size_t> &valueColumn) const;
 
+    // The keys that more than one header column holds (their records keep
+    // only the later column's cell), each once, in order of first appearance.
+    std::vector<std::string_view> repeatedKeys() const;
+
 private:
     std::vector<std::string_view> keys_;
     std::vector<std::size_t> firstColumn_;

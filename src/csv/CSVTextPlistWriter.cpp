@@ -151,6 +151,7 @@ public:
                     if (fromTheReader_) renderKeys();
                 }
                 ++rowsSeen_;
+                if (layout_ && layout_->makesRecord(rows[i].size())) madeRecord_ = true;
                 if (!writeRow(i)) return false;
             }
             return true;
@@ -175,6 +176,13 @@ public:
             out_.finish();
             return true;
         });
+    }
+
+    std::vector<std::string> repeatedHeaderCells() const {
+        std::vector<std::string> cells;
+        if (madeRecord_)
+            for (const std::string_view key : layout_->repeatedKeys()) cells.emplace_back(key);
+        return cells;
     }
 
 private:
@@ -271,6 +279,7 @@ private:
     std::vector<std::size_t> valueColumn_;
     const CSVRows *rows_ = nullptr;          // the rows being written
     std::size_t rowsSeen_ = 0;
+    bool madeRecord_ = false;  // a row after the header became a record
     bool opened_ = false;
     std::optional<plist::Error> error_;
 };
@@ -297,6 +306,10 @@ std::optional<plist::Error> CSVTextPlistStream::finish() {
     return writer_->finish();
 }
 
+std::vector<std::string> CSVTextPlistStream::repeatedHeaderCells() const {
+    return writer_ ? writer_->repeatedHeaderCells() : std::vector<std::string>();
+}
+
 std::optional<plist::Error> writeTextPlist(const CSVRows &rows, CSVPlistShape shape, plist::Format format,
                                            const plist::ChunkSink &sink) {
     try {
@@ -320,7 +333,8 @@ plist::Result<std::string> writeTextPlist(const CSVRows &rows, CSVPlistShape sha
 
 std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape shape, plist::Format format,
                                                const plist::ChunkSink &sink,
-                                               const std::function<bool()> &restartOutput, std::size_t batchBytes) {
+                                               const std::function<bool()> &restartOutput, std::size_t batchBytes,
+                                               std::vector<std::string> *repeatedHeaderCells) {
     std::optional<plist::Error> error;
     bool handedOver = false;
     CSVTextPlistStream stream(shape, format, sink, true);
@@ -346,7 +360,9 @@ std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape 
         return writeTextPlist(rows, shape, format, sink);
     }
     if ((error = stream.write(rows))) return error;
-    return stream.finish();
+    if ((error = stream.finish())) return error;
+    if (repeatedHeaderCells) *repeatedHeaderCells = stream.repeatedHeaderCells();
+    return std::nullopt;
 }
 
 }  // namespace corvane::csv

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::csv {
 
@@ -43,6 +44,10 @@ public:
     std::optional<plist::Error> write(const CSVRows &rows);
     // Closes the document after the last rows.
     std::optional<plist::Error> finish();
+    // Once a record has been written: the header cells that name more than
+    // one column (see CSVRecordLayout::repeatedKeys). Empty before, and when
+    // every row stays a row.
+    std::vector<std::string> repeatedHeaderCells() const;
 
 private:
     class Writer;
@@ -71,6 +76,7 @@ inline constexpr std::size_t kCSVRowsBatchBytes = std::size_t(256) << 10;
 std::optional<plist::Error> parseIntoTextPlist(CSVParser &parser, CSVPlistShape shape, plist::Format format,
                                                const plist::ChunkSink &sink,
                                                const std::function<bool()> &restartOutput,
-                                               std::size_t batchBytes = kCSVRowsBatchBytes);
+                                               std::size_t batchBytes = kCSVRowsBatchBytes,
+                                               std::vector<std::string> *repeatedHeaderCells = nullptr);
 
 }  // namespace corvane::csv

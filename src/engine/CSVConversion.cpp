@@ -2,6 +2,7 @@
 
 #include "csv/CSVBinaryPlistWriter.h"
 #include "csv/CSVParser.h"
+#include "csv/CSVRecordLayout.h"
 #include "csv/CSVTextPlistWriter.h"
 #include "engine/CSVLogCategory.h"
 #include "engine/ExportFilenameRules.h"
@@ -22,6 +23,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace corvane {
@@ -122,6 +124,7 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     // cells: a value tree of millions of cells would cost more than the rest
     // of the conversion.
     std::string binary;
+    QStringList repeatedHeaderCells;
     if (!toText) {
         const csv::CSVRows rows = parser.parseFile();
         parser.closeFile();
@@ -132,6 +135,17 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
         if (!written.ok())
             return cannotConvert(written.error());
         binary = std::move(written).value();
+        if (records && rows.size() >= 2) {
+            // Only records lose cells; rows longer than the header stay rows.
+            const csv::CSVRecordLayout layout(rows.front());
+            bool madeRecord = false;
+            for (std::size_t i = 1; i < rows.size() && !madeRecord; ++i)
+                madeRecord = layout.makesRecord(rows[i].size());
+            if (madeRecord) {
+                for (const std::string_view cell : layout.repeatedKeys())
+                    repeatedHeaderCells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+            }
+        }
     }
 
     // Every CSV result gets a directory of its own, so two never collide. It
@@ -181,10 +195,11 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
             return file->isOpen();
         };
         std::optional<plist::Error> serialiserError;
+        std::vector<std::string> repeated;
         try {
             serialiserError = csv::parseIntoTextPlist(
                 parser, shape, request.exportFormat == PlistFormatTypeXML ? plist::Format::Xml : plist::Format::Json,
-                sink, restartOutput);
+                sink, restartOutput, csv::kCSVRowsBatchBytes, &repeated);
         } catch (const std::bad_alloc &) {
             // Out of memory while reading: the run reports it for this file.
             // The result's folder goes with the partial file.
@@ -204,6 +219,8 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
             removeSubfolder();
             return cannotConvert(serialiserError);
         }
+        for (const std::string &cell : repeated)
+            repeatedHeaderCells << QString::fromStdString(cell);
     } else {
         file->write(binary);
     }
@@ -211,8 +228,10 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
     if (!file->finish())
         return writeFailed();
 
-    return PlistFileConversionSuccess::successWithURLThatSucceeded(QUrl::fromLocalFile(convertedPath),
-                                                                  request.sourceURL, usedLossyConversion);
+    PlistFileConversionSuccess success = PlistFileConversionSuccess::successWithURLThatSucceeded(
+        QUrl::fromLocalFile(convertedPath), request.sourceURL, usedLossyConversion);
+    success.setRepeatedHeaderCells(std::move(repeatedHeaderCells));
+    return success;
 }
 
 }  // namespace corvane

@@ -243,7 +243,8 @@ private:
         if (!isCSV)
             invocation = PropertyListTool::invocationForConversion(workingCopyURL.toLocalFile(), exportFormat,
                                                                    exportFilename,
-                                                                   _input.preferredFileExtensionForXMLExport);
+                                                                   _input.preferredFileExtensionForXMLExport,
+                                                                   _input.jsonFallback);
         const PlistFormatType inputFormat = isCSV ? PlistFormatTypeCSV
             : _input.inputFormats.size() == _input.sourceURLs.size()
             ? _input.inputFormats.at(i)
@@ -393,7 +394,8 @@ private:
         }
         return PropertyListTool::convertWorkingCopy(_input.propertyListToolPath, copy.workingCopyURL, copy.sourceURL,
                                                     copy.exportFormat,
-                                                    copy.exportFilename, _input.preferredFileExtensionForXMLExport);
+                                                    copy.exportFilename, _input.preferredFileExtensionForXMLExport,
+                                                    _input.jsonFallback);
     } catch (const std::bad_alloc &) {
         return outOfMemoryFailure(copy.workingCopyURL, copy.sourceURL);
     }

@@ -28,6 +28,9 @@ struct ConversionRunInput {
     QUrl temporaryDestinationDirectory;
     bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = true;
     QString preferredFileExtensionForXMLExport;
+    // Property lists to JSON: dates and data become JSON strings (the tool's
+    // -json-fallback) rather than failing the file.
+    bool jsonFallback = false;
     // The sources' formats as sniffed when listed, for the memory estimates;
     // where missing, the worst is assumed.
     QList<PlistFormatType> inputFormats;

@@ -4,6 +4,7 @@
 
 #include "engine/Error.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include <variant>
@@ -23,9 +24,15 @@ public:
     const QUrl &urlThatSucceeded() const { return _urlThatSucceeded; }
     // The item's source URL exactly as the job holds it, to find the item.
     const QUrl &sourceURLMappedToSucceededURL() const { return _sourceURLMappedToSucceededURL; }
+    // A CSV source made into records whose first row names these columns
+    // more than once: each record holds only the later column's cell, and
+    // the user is told so. Empty otherwise.
+    const QStringList &repeatedHeaderCells() const { return _repeatedHeaderCells; }
+    void setRepeatedHeaderCells(QStringList cells) { _repeatedHeaderCells = std::move(cells); }
 
 private:
     bool _usedLossyConversion;
+    QStringList _repeatedHeaderCells;
     QUrl _urlThatSucceeded;
     QUrl _sourceURLMappedToSucceededURL;
 };

@@ -3,6 +3,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/ExportFilenameRules.h"
 #include "engine/FileManagerCorvaneExtension.h"
+#include "engine/PathExtension.h"
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/RunFolder.h"
 #include "engine/RunStop.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace corvane {
@@ -83,6 +85,7 @@ void PlistFileConverter::startWithStatusBlock(StatusBlock statusBlock, Completio
     input.temporaryDestinationDirectory = _temporaryDestinationDirectory;
     input.shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist;
     input.preferredFileExtensionForXMLExport = _preferredFileExtensionForXMLExport;
+    input.jsonFallback = _jsonFallback;
     // Set aside when the URLs were replaced after the items were read.
     input.runFolder = _runFolder;
     input.stop = _stop;
@@ -147,6 +150,31 @@ std::optional<qsizetype> PlistFileConverter::itemIndexForFailedURL(const QUrl &u
             return i;
     }
     return std::nullopt;
+}
+
+QString PlistFileConverter::reasonNamingSource(const QString &reason, const QUrl &urlThatFailed, qsizetype item) const
+{
+    if (item < 0 || item >= _originalURLsArray.size() || urlThatFailed == _originalURLsArray.at(item))
+        return reason;
+    const QString workingCopy = urlThatFailed.toLocalFile();
+    if (workingCopy.isEmpty())
+        return reason;
+    // The working copy ends in "plist" or "csv"; its result in the export
+    // format's extension. A longer name that begins the same is another file.
+    const QRegularExpression paths(
+        QRegularExpression::escape(deletingPathExtension(workingCopy)) + QStringLiteral(R"(\.(?:plist|xml|json|csv)(?![\w.]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString source = _originalURLsArray.at(item).toLocalFile();
+    QString named;
+    qsizetype copied = 0;
+    for (QRegularExpressionMatchIterator it = paths.globalMatch(reason); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        named += QStringView(reason).mid(copied, match.capturedStart() - copied);
+        named += source;
+        copied = match.capturedEnd();
+    }
+    named += QStringView(reason).mid(copied);
+    return named;
 }
 
 }  // namespace corvane

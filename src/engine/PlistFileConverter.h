@@ -86,6 +86,12 @@ public:
     // working copy in the temporary directory, the others the source. Gives
     // the item's index (the first that fits and is not in `taken`), or none.
     std::optional<qsizetype> itemIndexForFailedURL(const QUrl &urlThatFailed, const QList<qsizetype> &taken = {}) const;
+    // A failure's reason as the user reads it. A working copy is a file the
+    // user never chose, deleted a moment later: where the reason names the
+    // working copy `urlThatFailed` (as a tool's message begins with the file
+    // it read), or the result made beside it with another extension, it names
+    // item `item`'s source instead.
+    QString reasonNamingSource(const QString &reason, const QUrl &urlThatFailed, qsizetype item) const;
 
     const std::optional<Error> &errorCreatingTempDir() const { return _errorCreatingTempDir; }
     bool shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist() const
@@ -96,6 +102,10 @@ public:
     {
         _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = value;
     }
+    // Property lists to JSON: dates and data become JSON strings rather than
+    // failing the file (off by default, as the desktop converts).
+    bool jsonFallback() const { return _jsonFallback; }
+    void setJSONFallback(bool value) { _jsonFallback = value; }
     // 2.0 per item: one step for copying, one for converting.
     double maxProgressValue() const { return _maxProgressValue; }
     const QString &preferredFileExtensionForXMLExport() const { return _preferredFileExtensionForXMLExport; }
@@ -111,6 +121,7 @@ public:
 private:
     std::optional<Error> _errorCreatingTempDir;
     bool _shouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist = true;
+    bool _jsonFallback = false;
     double _maxProgressValue = 0.0;
     QString _preferredFileExtensionForXMLExport;
     QList<QUrl> _originalURLsArray;

@@ -144,7 +144,8 @@ QString formatArgument(PlistFormatType exportFormat)
 
 std::optional<Invocation> invocationForConversion(const QString &workingCopyPath, PlistFormatType exportFormat,
                                                   const QString &exportFilename,
-                                                  const QString &preferredFileExtensionForXMLExport)
+                                                  const QString &preferredFileExtensionForXMLExport,
+                                                  bool jsonFallback)
 {
     const QString format = formatArgument(exportFormat);
     if (format.isEmpty())
@@ -168,6 +169,8 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
         invocation.arguments << QStringLiteral("-e") << extension;
         invocation.convertedFilePath = replacingPathExtension(workingCopyPath, extension);
     }
+    if (jsonFallback && exportFormat == PlistFormatTypeJSON)
+        invocation.arguments << QString::fromLatin1(kJSONFallbackOption);
     // Everything after "--" is a file, whatever its name begins with.
     invocation.arguments << QString::fromLatin1(kEndOfOptions) << workingCopyPath;
     return invocation;
@@ -235,10 +238,10 @@ PlistFileConversionFailure toolFailure(const QUrl &workingCopyURL, std::optional
 
 PlistFileConversionResult convertWorkingCopy(const QString &tool, const QUrl &workingCopyURL, const QUrl &sourceURL,
                                              PlistFormatType exportFormat, const QString &exportFilename,
-                                             const QString &preferredFileExtensionForXMLExport)
+                                             const QString &preferredFileExtensionForXMLExport, bool jsonFallback)
 {
     const std::optional<Invocation> invocation = invocationForConversion(
-        workingCopyURL.toLocalFile(), exportFormat, exportFilename, preferredFileExtensionForXMLExport);
+        workingCopyURL.toLocalFile(), exportFormat, exportFilename, preferredFileExtensionForXMLExport, jsonFallback);
     if (!invocation) {
         return toolFailure(workingCopyURL,
                            QCoreApplication::translate("PropertyListTool", "“%1” cannot be exported in format %2.")

@@ -101,17 +101,22 @@ struct Invocation {
 
 // The command line that converts a property-list working copy (whose name
 // ends in "plist") for an item: "-convert", the format, "-e" with an
-// extension when the result must get another one, then "--" and the path
-// (always last). nullopt for a format that cannot be exported.
+// extension when the result must get another one, for JSON with
+// `jsonFallback` the tool's "-json-fallback" (dates and data become JSON
+// strings rather than failing the file), then "--" and the path (always
+// last). nullopt for a format that cannot be exported.
+inline constexpr char kJSONFallbackOption[] = "-json-fallback";
 std::optional<Invocation> invocationForConversion(const QString &workingCopyPath, PlistFormatType exportFormat,
                                                   const QString &exportFilename,
-                                                  const QString &preferredFileExtensionForXMLExport);
+                                                  const QString &preferredFileExtensionForXMLExport,
+                                                  bool jsonFallback = false);
 
 // Converts one working copy with the tool at `tool` and waits for it. A
 // non-zero exit fails with Corvane's code 0 and the tool's standard error as
 // description; failures name the working copy.
 PlistFileConversionResult convertWorkingCopy(const QString &tool, const QUrl &workingCopyURL, const QUrl &sourceURL,
                                              PlistFormatType exportFormat, const QString &exportFilename,
-                                             const QString &preferredFileExtensionForXMLExport);
+                                             const QString &preferredFileExtensionForXMLExport,
+                                             bool jsonFallback = false);
 
 }  // namespace corvane::PropertyListTool

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
@@ -453,9 +454,7 @@ QString CorvaneMainViewController::failureListText(const QList<PlistFileConversi
             if (!exportName.isEmpty() && exportName != sourceName && exportName != deletingPathExtension(sourceName))
                 text += tr(" (exported as “%1”)").arg(exportName);
             // The tool's message names the file it read: the working copy.
-            const QString workingCopy = failure.urlThatFailed().toLocalFile() + QLatin1Char(':');
-            if (failure.urlThatFailed() != source && reason.startsWith(workingCopy))
-                reason.replace(0, workingCopy.size() - 1, source.toLocalFile());
+            reason = converter->reasonNamingSource(reason, failure.urlThatFailed(), *item);
         } else {
             text += URLCorvaneExtension::userInterfaceDisplayString(failure.urlThatFailed());
         }
@@ -626,6 +625,9 @@ void CorvaneMainViewController::saveConvertedFiles(const QUrl &destination, bool
         if (success.usedLossyConversion())
             _doShowWarningAlertAboutLossyTextConversionForSuccessfullyConvertedObject(
                 success, lastPathComponent(destination.toLocalFile()));
+        if (!success.repeatedHeaderCells().isEmpty())
+            _doShowWarningAlertAboutRepeatedCSVHeadersForSuccessfullyConvertedObject(
+                success, lastPathComponent(destination.toLocalFile()));
         return;
     }
 
@@ -658,6 +660,8 @@ void CorvaneMainViewController::saveConvertedFiles(const QUrl &destination, bool
         movedSources.append(success.sourceURLMappedToSucceededURL());
         if (success.usedLossyConversion())
             _doShowWarningAlertAboutLossyTextConversionForSuccessfullyConvertedObject(success, std::nullopt);
+        if (!success.repeatedHeaderCells().isEmpty())
+            _doShowWarningAlertAboutRepeatedCSVHeadersForSuccessfullyConvertedObject(success, std::nullopt);
     }
     if (moved.isEmpty())
         return;
@@ -707,6 +711,25 @@ void CorvaneMainViewController::_doShowWarningAlertAboutLossyTextConversionForSu
             : tr("Lossy conversion was used when converting %1. Please review the contents of the converted file named %2.")
                   .arg(source, converted);
     _alertsAndPanels->runModalAlert({AlertsAndPanels::AlertStyle::Critical, tr("Lossy Text Conversion Used"), text});
+}
+
+void CorvaneMainViewController::_doShowWarningAlertAboutRepeatedCSVHeadersForSuccessfullyConvertedObject(
+    const PlistFileConversionSuccess &success, const std::optional<QString> &convertedFilename) {
+    _alertsAndPanels->beep();
+    const QString converted = convertedFilename.value_or(lastPathComponent(success.urlThatSucceeded().toLocalFile()));
+    const QString source = lastPathComponent(success.sourceURLMappedToSucceededURL().toLocalFile());
+    QStringList quoted;
+    for (const QString &cell : success.repeatedHeaderCells())
+        quoted << tr("“%1”").arg(cell);
+    const QString columns = QLocale().createSeparatedList(quoted);
+    const QString text =
+        (quoted.size() == 1
+             ? tr("The first row of %1 repeats the column name %2. Each record holds only the value of the last column "
+                  "with that name. Please review the contents of the converted file named %3.")
+             : tr("The first row of %1 repeats the column names %2. Each record holds only the value of the last column "
+                  "with each name. Please review the contents of the converted file named %3."))
+            .arg(source, QLocale().createSeparatedList(quoted), converted);
+    _alertsAndPanels->runModalAlert({AlertsAndPanels::AlertStyle::Critical, tr("Repeated Column Names"), text});
 }
 
 } // namespace corvane

@@ -120,6 +120,10 @@ public:
     bool isConversionAbandoned() const { return _isConversionAbandoned; }
     void _doShowWarningAlertAboutLossyTextConversionForSuccessfullyConvertedObject(
         const PlistFileConversionSuccess &success, const std::optional<QString> &convertedFilename);
+    // The same kind of alert for a CSV file whose first row names a column more
+    // than once: its records hold only the later column's value.
+    void _doShowWarningAlertAboutRepeatedCSVHeadersForSuccessfullyConvertedObject(
+        const PlistFileConversionSuccess &success, const std::optional<QString> &convertedFilename);
     // The failure alert's informative text: one entry per failure, separated by an
     // empty line, ending with a line break.
     // Each failure under the user's own file (with the export name when it

@@ -26,9 +26,11 @@ for file in \
     share/fish/vendor_completions.d/corvane-plutil.fish \
     share/fish/vendor_completions.d/corvane-convert.fish \
     share/metainfo/com.corvane.Corvane.metainfo.xml \
-    share/man/man1/corvane.1 \
-    share/man/man1/corvane-convert.1 \
-    share/man/man1/corvane-plutil.1; do
+    share/man/man1/corvane.1.gz \
+    share/man/man1/corvane-convert.1.gz \
+    share/man/man1/corvane-plutil.1.gz \
+    share/doc/corvane/copyright \
+    share/doc/corvane/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "missing $file"
 done
 
@@ -84,8 +86,11 @@ done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release notes for $version"
 for page in corvane corvane-convert corvane-plutil; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page $page.1: $warnings"
+  # The compressed page is the page as written, whole.
+  gzip -dc "$prefix/share/man/man1/$page.1.gz" | cmp -s - "$(dirname "$0")/../../resources/man/$page.1" \
+    || fail "man page $page.1.gz does not hold resources/man/$page.1"
 done
 
 main="$prefix/share/applications/com.corvane.Corvane.desktop"
@@ -132,9 +137,11 @@ if [ -f "$build/CPackConfig.cmake" ] && command -v dpkg-deb >/dev/null; then
   packages="$prefix/packages"
   (cd "$build" && cpack -G DEB -B "$packages" >/dev/null) || fail "cpack failed"
   deb=$(ls "$packages"/corvane_*.deb)
-  dpkg-deb -c "$deb" | grep -q './usr/share/metainfo/com.corvane.Corvane.metainfo.xml$' \
+  contents=$(dpkg-deb -c "$deb")
+  echo "$contents" | grep -q './usr/share/metainfo/com.corvane.Corvane.metainfo.xml$' \
     || fail "the package lacks the metainfo"
-  dpkg-deb -c "$deb" | grep -q './usr/share/man/man1/corvane-convert.1' || fail "the package lacks the man pages"
+  echo "$contents" | grep -q './usr/share/man/man1/corvane-convert.1.gz$' || fail "the package lacks the man pages"
+  echo "$contents" | grep -q './usr/share/doc/corvane/copyright$' || fail "the package lacks the copyright file"
   description=$(dpkg-deb -f "$deb" Description)
   echo "$description" | sed 1d | grep -q '^  ' && fail "package description has verbatim lines: $description"
   echo "$description" | sed 1d | grep -q '^ [^ ]' || fail "package description has no long text: $description"

@@ -158,6 +158,48 @@ private slots:
         QVERIFY(!cv_CreateDirectoryInsideDirectoryWithRandomName(file, &error));
         QCOMPARE(error.code(), qint64(ENOTDIR));
     }
+
+    // A reason that names the run's working copy, or the result the tool made
+    // beside it, names the user's file instead; other paths, and a longer
+    // name that begins the same, stay as they are.
+    void reasonNamesTheSourceNotTheWorkingCopy_data()
+    {
+        QTest::addColumn<QString>("urlThatFailed");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the tool's message") << "WORK/Info.plist" << "WORK/Info.plist: invalid object"
+                                            << "SRC/Info.plist: invalid object";
+        QTest::newRow("the result beside it") << "WORK/Info.plist" << "WORK/Info.json: No space left on device"
+                                              << "SRC/Info.plist: No space left on device";
+        QTest::newRow("inside the text") << "WORK/Info.plist"
+                                         << "The tool “t” crashed while converting “WORK/Info.plist”."
+                                         << "The tool “t” crashed while converting “SRC/Info.plist”.";
+        QTest::newRow("another file of the run") << "WORK/Info.plist" << "WORK/Info.backup.plist: damaged"
+                                                 << "WORK/Info.backup.plist: damaged";
+        QTest::newRow("a source failed") << "SRC/Info.plist" << "SRC/Info.plist: gone" << "SRC/Info.plist: gone";
+        QTest::newRow("a CSV working copy") << "WORK/Table.csv" << "The CSV file WORK/Table.csv is damaged"
+                                            << "The CSV file SRC/Table.csv is damaged";
+    }
+    void reasonNamesTheSourceNotTheWorkingCopy()
+    {
+        QFETCH(QString, urlThatFailed);
+        QFETCH(QString, reason);
+        QFETCH(QString, expected);
+        PlistFileConverter job(QList<const PlistConversionInfoObject *>{}, "plist");
+        const QString work = job.temporaryDestinationDirectory().toLocalFile();
+        QVERIFY(!work.isEmpty());
+        const bool isCSV = urlThatFailed.endsWith(".csv");
+        // The sources exist: a CSV file is told by its type, which is looked up on disk.
+        job.setOriginalURLsArray({write(isCSV ? "Table.csv" : "Info.plist")});
+        job.setFileNamesForExportArray({isCSV ? "Table" : "Info"});
+        const QString sources = _dir.path();
+        const QUrl failed = QUrl::fromLocalFile(QString(urlThatFailed).replace("WORK", work).replace("SRC", sources));
+        const std::optional<qsizetype> item = job.itemIndexForFailedURL(failed);
+        QCOMPARE(item, std::optional<qsizetype>(0));
+        QCOMPARE(job.reasonNamingSource(QString(reason).replace("WORK", work).replace("SRC", sources), failed, *item),
+                 QString(expected).replace("WORK", work).replace("SRC", sources));
+        job.cleanUp();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConversionJob)

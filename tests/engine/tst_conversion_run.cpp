@@ -32,8 +32,11 @@ const char kFakeTool[] = R"SH(#!/bin/sh
 line=$(printf '%s|' "$@"); printf '%s\n' "$line" >> "$FAKE_TOOL_LOG"
 shift 2
 extension=
-if [ "$1" = "-e" ]; then extension=$2; shift 2; fi
-[ "$1" = "--" ] || { echo "no -- before the files" >&2; exit 64; }
+while [ "$1" != "--" ]; do
+  [ $# -gt 0 ] || { echo "no -- before the files" >&2; exit 64; }
+  if [ "$1" = "-e" ]; then extension=$2; shift; fi
+  shift
+done
 shift
 status=0
 for file in "$@"; do
@@ -52,7 +55,10 @@ exit $status
 const char kStoppingTool[] = R"SH(#!/bin/sh
 line=$(printf '%s|' "$@"); printf '%s\n' "$line" >> "$FAKE_TOOL_LOG"
 shift 2
-[ "$1" = "--" ] || { echo "no -- before the files" >&2; exit 64; }
+while [ "$1" != "--" ]; do
+  [ $# -gt 0 ] || { echo "no -- before the files" >&2; exit 64; }
+  shift
+done
 shift
 for file in "$@"; do
   if grep -q FAIL "$file"; then echo "$file: stopped here" >&2; exit 1; fi

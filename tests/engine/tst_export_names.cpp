@@ -10,6 +10,9 @@
 
 using namespace corvane;
 
+// In the format column of toolArguments: with the JSON fallback.
+constexpr qint64 kFallback = 0x100;
+
 class TestExportNames : public QObject {
     Q_OBJECT
 
@@ -197,6 +200,15 @@ private slots:
             << qint64(2) << "-rf" << "plist" << QStringList{"-convert", "binary1", "--", "-rf.plist"} << "-rf.plist";
         QTest::newRow("json beside") << qint64(3) << "Data" << "plist"
                                      << QStringList{"-convert", "json", "-e", "json", "--", copy} << "/tmp/X/Data.json";
+        // The JSON fallback is the tool's, for JSON only; it comes with the
+        // other options, before "--", so that copies sharing a launch share it.
+        QTest::newRow("json with the fallback") << qint64(3 | kFallback) << "Data" << "plist"
+                                                << QStringList{"-convert", "json", "-e", "json", "-json-fallback", "--", copy}
+                                                << "/tmp/X/Data.json";
+        QTest::newRow("xml ignores the fallback") << qint64(1 | kFallback) << "Data" << "plist"
+                                                  << QStringList{"-convert", "xml1", "--", copy} << copy;
+        QTest::newRow("binary ignores the fallback") << qint64(2 | kFallback) << "Data" << "plist"
+                                                     << QStringList{"-convert", "binary1", "--", copy} << copy;
     }
     void toolArguments()
     {
@@ -206,7 +218,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, converted);
         const auto invocation = PropertyListTool::invocationForConversion(
-            arguments.last(), PlistFormatType(format), exportName, preferred);
+            arguments.last(), PlistFormatType(format & ~kFallback), exportName, preferred, (format & kFallback) != 0);
         QVERIFY(invocation.has_value());
         QCOMPARE(invocation->arguments, arguments);
         QCOMPARE(invocation->convertedFilePath, converted);

@@ -449,6 +449,51 @@ private slots:
         QCOMPARE(f->alerts.alerts.first().informativeText, text);
         QCOMPARE(f->alerts.beepsBeforeAlert, QList<int>{1});
     }
+
+    // A CSV whose first row names a column twice: its records hold the later
+    // column's value, and after the save an alert says so, naming the file
+    // and the column, as for lossy text (one file saved under a name of the
+    // user's, and several into a folder).
+    void aRepeatedCSVHeaderIsWarnedAboutAfterTheSave_data() {
+        QTest::addColumn<bool>("severalFiles");
+        QTest::newRow("one file") << false;
+        QTest::newRow("several files") << true;
+    }
+    void aRepeatedCSVHeaderIsWarnedAboutAfterTheSave() {
+        QFETCH(bool, severalFiles);
+        chooseFormat(PlistFormatTypeJSON);
+        QList<QUrl> files{f->write("in/table.csv", "a,b,a\n1,2,3\n")};
+        if (severalFiles)
+            files << f->write("in/plain.csv", "a,b\n1,2\n") << f->write("in/list.plist");
+        f->controller()->addPlistFilesForURLs(files);
+        f->alerts.savePanelAnswer = severalFiles ? f->url("out") : f->url("Saved.json");
+        convert();
+        const QString saved = severalFiles ? f->path("out/table.json") : f->path("Saved.json");
+        QCOMPARE(contentsOf(saved), QByteArray(R"([{"a":"3","b":"2"}])"));
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        const auto &alert = f->alerts.alerts.first();
+        QCOMPARE(alert.style, AlertsAndPanels::AlertStyle::Critical);
+        QCOMPARE(alert.messageText, QStringLiteral("Repeated Column Names"));
+        QCOMPARE(alert.informativeText,
+                 QStringLiteral("The first row of table.csv repeats the column name “a”. Each record holds only the "
+                                "value of the last column with that name. Please review the contents of the converted "
+                                "file named %1.")
+                     .arg(QFileInfo(saved).fileName()));
+        QCOMPARE(f->alerts.beepsBeforeAlert, QList<int>{1});
+    }
+
+    void repeatedHeaderWarningNamesEveryRepeatedColumn() {
+        PlistFileConversionSuccess success(QUrl::fromLocalFile("/tmp/X/s/data.plist"), QUrl::fromLocalFile("/in/data.csv"),
+                                           false);
+        success.setRepeatedHeaderCells({"id", "name", "when"});
+        f->controller()->_doShowWarningAlertAboutRepeatedCSVHeadersForSuccessfullyConvertedObject(success, std::nullopt);
+        QCOMPARE(f->alerts.alerts.size(), 1);
+        QCOMPARE(f->alerts.alerts.first().informativeText,
+                 QStringLiteral("The first row of data.csv repeats the column names %1. Each record holds only the "
+                                "value of the last column with each name. Please review the contents of the converted "
+                                "file named data.plist.")
+                     .arg(QLocale().createSeparatedList({"“id”", "“name”", "“when”"})));
+    }
 };
 
 QTEST_MAIN(TestConvert)

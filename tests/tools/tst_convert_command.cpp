@@ -4,13 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +81,49 @@ class TestConvertCommand : public QObject {
         return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
     }
 
+    // corvane-convert with its standard error on a pseudo-terminal, as in an
+    // interactive shell; standard output stays a pipe. Gives the terminal's
+    // bytes as standardError.
+    Outcome runOnATerminal(const QStringList &arguments)
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            qFatal("no pseudo-terminal");
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            qFatal("no pseudo-terminal");
+        // Read while it runs: a full terminal buffer would block the writer.
+        QByteArray terminal;
+        std::thread reader([&terminal, master] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    terminal.append(buffer, n);
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    break;  // EIO once the last writer has closed the terminal
+            }
+        });
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.remove("CORVANE_PLUTIL");
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-convert"), arguments);
+        const bool finished = process.waitForFinished(60000);
+        ::close(slave);
+        reader.join();
+        ::close(master);
+        if (!finished)
+            qFatal("corvane-convert did not finish");
+        return Outcome{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                       QString::fromUtf8(terminal)};
+    }
+
     QStringList leftoverJobDirectories() const
     {
         return QDir(_jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -107,6 +157,7 @@ private slots:
         QTest::newRow("bad format") << QStringList{"--to", "xml", "--out", "x", "a"} << "--to takes xml1, binary1 or json";
         QTest::newRow("bad extension") << QStringList{"--xml-extension", "txt", "--out", "x", "a"} << "--xml-extension";
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "--out", "x", "a"} << "frobnicate";
+        QTest::newRow("standard input") << QStringList{"--out", "x", "a.plist", "-"} << "\"-\" (standard input)";
     }
     void usageErrors()
     {
@@ -140,7 +191,13 @@ private slots:
 
         const Outcome outcome = run(QStringList{"--to", format} + extraArguments + QStringList{"--out", output, first, second});
         QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.standardError));
-        QVERIFY(outcome.standardOutput.startsWith("Copying Source Plist Files...\nConverting Plist Files...\n"));
+        // Standard output holds what scripts read, one line per result, and
+        // nothing else; a standard error that is no terminal gets no progress.
+        const QStringList lines = outcome.standardOutput.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(first + " -> " + output + "/Info."), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(second + " -> " + output + "/Info"), qPrintable(lines[1]));
+        QCOMPARE(outcome.standardError, QString());
 
         // The second Info gets a unique suffix, as in the list.
         const QStringList results = QDir(output).entryList(QDir::Files, QDir::Name);
@@ -233,7 +290,7 @@ private slots:
     {
         const Outcome outcome = run({"--out", _dir.filePath("none/out"), _dir.filePath("none/a.plist")});
         QCOMPARE(outcome.exitCode, 1);
-        QCOMPARE(outcome.standardOutput, QString("Copying Source Plist Files...\n"));
+        QCOMPARE(outcome.standardOutput, QString());
         QCOMPARE(outcome.standardError.count('\n'), 1);
         QVERIFY(leftoverJobDirectories().isEmpty());
     }
@@ -460,6 +517,288 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(QDir(_dir.filePath("cut/out")).entryList(QDir::Files).size(), 5);
         QVERIFY2(leftoverJobDirectories().isEmpty(), qPrintable(leftoverJobDirectories().join(", ")));
+    }
+
+    // What the help promises to read: every input format converts, and a
+    // failure is told under the user's own path only, never the run's
+    // working copy (its temporary folder is gone by the time anyone reads it).
+    void everyInputFormatConverts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("XML") << "a.plist" << xmlPlist("x") << R"({"name": "x"})";
+        QTest::newRow("JSON") << "b.json" << QByteArray(R"({"name": "x"})") << R"({"name": "x"})";
+        QTest::newRow("OpenStep") << "c.plist" << QByteArray(R"({ name = x; list = (1, "two"); })")
+                                  << R"({"list": ["1", "two"], "name": "x"})";
+        QTest::newRow("CSV") << "d.csv" << QByteArray("name\nx\n") << R"([{"name": "x"}])";
+        QTest::newRow("TSV") << "e.tsv" << QByteArray("name\tn\nx\t1\n") << R"([{"n": "1", "name": "x"}])";
+    }
+    void everyInputFormatConverts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, expected);
+        const QString tag = QStringLiteral("formats-%1").arg(QTest::currentDataTag());
+        const QString input = write(tag + "/" + name, contents);
+        const Outcome outcome = run({"--to", "json", "--out", _dir.filePath(tag + "/out"), input});
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.standardError));
+        const QString result = _dir.filePath(tag + "/out/" + QFileInfo(name).completeBaseName() + ".json");
+        QCOMPARE(plistlibReads(result), expected);
+    }
+
+    void aFailureNamesOnlyTheUsersFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("converted in place") << "xml1";
+        QTest::newRow("a result with another extension") << "json";
+    }
+    void aFailureNamesOnlyTheUsersFile()
+    {
+        QFETCH(QString, format);
+        const QString tag = QStringLiteral("naming-%1").arg(format);
+        // Several files share a launch of the tool, whose messages are then
+        // split by file; one alone gets a launch of its own.
+        const QString first = write(tag + "/first.plist", "<plist version=\"1.0\"><dict><key>x</key></dict>");
+        const QString good = write(tag + "/good.plist", xmlPlist("good"));
+        const QString second = write(tag + "/second.plist", "not a property list");
+        const Outcome together = run({"--to", format, "--out", _dir.filePath(tag + "/out"), first, good, second});
+        const Outcome alone = run({"--to", format, "--out", _dir.filePath(tag + "/alone"), second});
+        for (const Outcome &outcome : {together, alone}) {
+            QCOMPARE(outcome.exitCode, 1);
+            QVERIFY2(!outcome.standardError.contains(_jobs), qPrintable(outcome.standardError));
+            for (const QString &line : outcome.standardError.split('\n', Qt::SkipEmptyParts)) {
+                const QString path = line.contains(first) ? first : second;
+                QVERIFY2(line.startsWith("corvane-convert: " + path + ": "), qPrintable(line));
+                QCOMPARE(line.count(path), 1);  // the reason does not begin with it again
+            }
+        }
+        QCOMPARE(together.standardError.count('\n'), 2);
+        QCOMPARE(alone.standardError,
+                 "corvane-convert: " + second + ": unexpected 'a' after the property list (line 1)\n");
+    }
+
+    // Progress is for a person at a terminal: a line on standard error,
+    // redrawn in place and cleared at the end; never on standard output, never
+    // on a standard error that is a file or a pipe (see
+    // convertsIntoANewFolder), and not with --quiet.
+    void progressIsDrawnOnlyOnATerminal_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("on a terminal") << false;
+        QTest::newRow("--quiet") << true;
+    }
+    void progressIsDrawnOnlyOnATerminal()
+    {
+        QFETCH(bool, quiet);
+        const QString tag = QStringLiteral("progress-%1").arg(quiet);
+        QStringList arguments{"--to", "json", "--out", _dir.filePath(tag + "/out")};
+        if (quiet)
+            arguments.prepend("--quiet");
+        QStringList inputs;
+        for (int i = 0; i < 12; ++i)
+            inputs << write(QStringLiteral("%1/in%2.plist").arg(tag).arg(i), xmlPlist("p"));
+        const Outcome outcome = runOnATerminal(arguments + inputs);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.standardOutput.count(" -> "), 12);
+        QVERIFY(!outcome.standardOutput.contains("Copying") && !outcome.standardOutput.contains("Converting"));
+        if (quiet) {
+            QCOMPARE(outcome.standardError, QString());
+            return;
+        }
+        const QString &terminal = outcome.standardError;
+        QVERIFY2(terminal.contains("Converting 12 of 12 files ["), qPrintable(terminal));
+        QVERIFY2(terminal.contains("] 100%"), qPrintable(terminal));
+        QVERIFY(terminal.startsWith('\r'));
+        QVERIFY(!terminal.contains('\n'));  // one line, redrawn
+        // Cleared: the last drawing is spaces between carriage returns.
+        const qsizetype lastReturn = terminal.lastIndexOf('\r', terminal.size() - 2);
+        QVERIFY(terminal.endsWith('\r'));
+        QVERIFY2(terminal.mid(lastReturn + 1).chopped(1).trimmed().isEmpty(), qPrintable(terminal.mid(lastReturn)));
+    }
+
+    // Dates and data have no JSON form: the file fails, unless
+    // --json-fallback makes them strings.
+    void jsonFallbackTurnsDatesAndDataIntoStrings_data()
+    {
+        QTest::addColumn<bool>("fallback");
+        QTest::newRow("without --json-fallback") << false;
+        QTest::newRow("with --json-fallback") << true;
+    }
+    void jsonFallbackTurnsDatesAndDataIntoStrings()
+    {
+        QFETCH(bool, fallback);
+        const QString tag = QStringLiteral("fallback-%1").arg(fallback);
+        const QByteArray dated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                 "\t<key>when</key>\n\t<date>2024-02-29T13:05:09Z</date>\n"
+                                 "\t<key>blob</key>\n\t<data>AAEC/w==</data>\n</dict>\n</plist>\n";
+        QStringList inputs;
+        for (int i = 0; i < 3; ++i)  // in one launch of the tool, as well as alone
+            inputs << write(QStringLiteral("%1/dated%2.plist").arg(tag).arg(i), dated);
+        const QString output = _dir.filePath(tag + "/out");
+        QStringList arguments{"--to", "json", "--out", output};
+        if (fallback)
+            arguments << "--json-fallback";
+        for (const QStringList &files : {inputs, inputs.mid(0, 1)}) {
+            QDir(output).removeRecursively();
+            const Outcome outcome = run(arguments + files);
+            if (!fallback) {
+                QCOMPARE(outcome.exitCode, 1);
+                QCOMPARE(outcome.standardError.count("invalid object in plist for destination format"), files.size());
+                QVERIFY(QDir(output).isEmpty());
+                continue;
+            }
+            QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.standardError));
+            for (int i = 0; i < files.size(); ++i) {
+                QCOMPARE(plistlibReads(QStringLiteral("%1/dated%2.json").arg(output).arg(i)),
+                         QString(R"({"blob": "AAEC/w==", "when": "2024-02-29T13:05:09Z"})"));
+            }
+        }
+    }
+
+    // A first row that names a column twice ("a,a" over "1,2"): the records
+    // keep the later column's value, as ever, and a warning on standard
+    // error names the file and the column, so the loss is never silent.
+    void aRepeatedCSVHeaderIsWarnedAbout_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("repeated");
+        QTest::addColumn<QString>("contents");
+        const QByteArray twice = "a,a,b\n1,2,3\n";
+        QTest::newRow("JSON") << "json" << QStringList{} << twice << R"(the column "a")" << R"([{"a": "2", "b": "3"}])";
+        QTest::newRow("XML") << "xml1" << QStringList{} << twice << R"(the column "a")" << R"([{"a": "2", "b": "3"}])";
+        QTest::newRow("binary") << "binary1" << QStringList{} << twice << R"(the column "a")"
+                                << R"([{"a": "2", "b": "3"}])";
+        QTest::newRow("two names") << "json" << QStringList{} << QByteArray("k,j,k,j,k\n1,2,3,4,5\n")
+                                   << R"(the columns "k", "j")" << R"([{"j": "4", "k": "5"}])";
+        QTest::newRow("rows, not records") << "json" << QStringList{"--csv-rows"} << twice << ""
+                                           << R"([["a", "a", "b"], ["1", "2", "3"]])";
+        QTest::newRow("only the header") << "json" << QStringList{} << QByteArray("a,a\n") << ""
+                                         << R"([["a", "a"]])";
+        for (const char *format : {"json", "binary1"}) {
+            QTest::addRow("no row is a record (%s)", format)
+                << QString(format) << QStringList{} << QByteArray("a,a\n1,2,3\n") << "" << R"([["1", "2", "3"]])";
+            QTest::addRow("records after long rows (%s)", format)
+                << QString(format) << QStringList{} << QByteArray("a,a\n1,2,3\n4,5\n") << R"(the column "a")"
+                << R"([["1", "2", "3"], {"a": "5"}])";
+        }
+        QTest::newRow("distinct names") << "json" << QStringList{} << QByteArray("a,b\n1,2\n") << ""
+                                        << R"([{"a": "1", "b": "2"}])";
+    }
+    void aRepeatedCSVHeaderIsWarnedAbout()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, repeated);
+        QFETCH(QString, contents);
+        const QString tag = QStringLiteral("header-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+        const QString input = write(tag + "/table.csv", csv);
+        const QString output = _dir.filePath(tag + "/out");
+        const Outcome outcome = run(QStringList{"--to", format} + options + QStringList{"--out", output, input});
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.standardError));
+        QCOMPARE(outcome.standardError,
+                 repeated.isEmpty() ? QString()
+                                    : "corvane-convert: warning: " + input + ": the first row names " + repeated
+                                        + " more than once; each record holds only the value of the last column so "
+                                          "named\n");
+        QCOMPARE(plistlibReads(QDir(output).filePath(QDir(output).entryList(QDir::Files).value(0))), contents);
+    }
+
+    // Another user's folder as --out would give that user the results.
+    void anotherUsersOutputFolderIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        const QString folder = _dir.filePath("foreign/out");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        const QString input = write("foreign/in.plist", xmlPlist("x"));
+        // Named directly, and through a link of the user's own.
+        const QString link = _dir.filePath("foreign/link");
+        QVERIFY(QFile::link(folder, link));
+        for (const QString &out : {folder, link}) {
+            const Outcome outcome = run({"--out", out, input});
+            QCOMPARE(outcome.exitCode, 1);
+            QCOMPARE(outcome.standardError, "corvane-convert: " + out
+                                                + ": the output folder belongs to another user; use a folder of your "
+                                                  "own\n");
+            QVERIFY(QDir(folder).isEmpty());
+        }
+        QVERIFY(leftoverJobDirectories().isEmpty());
+        // The user's own folder is taken.
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+        QCOMPARE(run({"--out", folder, input}).exitCode, 0);
+    }
+
+    // Many files on one machine, as the manual shows it: find | xargs -P,
+    // a batch of files to each corvane-convert, each batch into a folder of
+    // its own so that names never meet across batches (and GNU parallel,
+    // where it is installed, with the job number as the folder). Every input
+    // gives exactly one result, with its own contents.
+    void scaleOutRecipesGiveOneResultPerFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("xargs -P") << QStringLiteral(
+            "find \"$IN\" -type f -print0 | xargs -0 -P 2 -n 5 "
+            "sh -c 'exec \"$CONVERT\" --to json --out \"$(mktemp -d -p \"$OUT\")\" \"$@\"' sh");
+        QTest::newRow("GNU parallel") << QStringLiteral(
+            "find \"$IN\" -type f -print0 | parallel -0 -j 2 -n 5 \"$CONVERT\" --to json --out \"$OUT\"/{#} {}");
+    }
+    void scaleOutRecipesGiveOneResultPerFile()
+    {
+        QFETCH(QString, command);
+        if (command.contains("parallel") && QStandardPaths::findExecutable("parallel").isEmpty())
+            QSKIP("GNU parallel is not installed (scripts/setup.sh installs it)");
+        const QString tag = QStringLiteral("scale-%1").arg(QString(QTest::currentDataTag()).split(' ').first());
+        QStringList names;
+        // 23 files in two folders, with names that meet ("Info" in both), so
+        // batches would collide in one shared output folder.
+        for (int i = 0; i < 23; ++i) {
+            const QString name = QStringLiteral("%1/Info%2.plist").arg(i % 2 ? "one" : "two").arg(i % 9);
+            if (names.contains(name)) {
+                names << QStringLiteral("%1/File%2.plist").arg(i % 2 ? "one" : "two").arg(i);
+            } else {
+                names << name;
+            }
+            write(tag + "/in/" + names.last(), xmlPlist(QByteArray::number(i)));
+        }
+        const QString out = _dir.filePath(tag + "/out");
+        QVERIFY(QDir().mkpath(out));
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", _jobs);
+        environment.remove("CORVANE_PLUTIL");
+        environment.insert("IN", _dir.filePath(tag + "/in"));
+        environment.insert("OUT", out);
+        environment.insert("CONVERT", CORVANE_BIN_DIR "/corvane-convert");
+        shell.setProcessEnvironment(environment);
+        shell.start("sh", {"-c", command});
+        QVERIFY(shell.waitForFinished(120000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        const QStringList reported = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(reported.size(), 23);
+
+        // One result per input, in batch folders of at most 5, holding that input's value.
+        QMultiHash<int, QString> resultsOfValue;
+        const QStringList batches = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(batches.size(), 5);  // 23 files, 5 at a time
+        for (const QString &batch : batches) {
+            const QStringList results = QDir(out + "/" + batch).entryList(QDir::Files);
+            QVERIFY(!results.isEmpty() && results.size() <= 5);
+            for (const QString &result : results) {
+                QFile file(out + "/" + batch + "/" + result);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+                resultsOfValue.insert(object.value("name").toString().toInt(), result);
+            }
+        }
+        QCOMPARE(resultsOfValue.size(), 23);
+        for (int i = 0; i < 23; ++i)
+            QCOMPARE(resultsOfValue.count(i), 1);
+        QVERIFY(leftoverJobDirectories().isEmpty());
     }
 };
 

@@ -251,6 +251,8 @@ private slots:
 
         // the command line itself
         QTest::newRow("help") << QStringList{"-help"} << none << 0 << "usage: corvane-plutil [command] [options] file..." << "" << "@" << kUnchanged;
+        QTest::newRow("--version") << QStringList{"--version"} << none << 0 << "=corvane-plutil " CORVANE_VERSION "\n" << "" << "@" << kUnchanged;
+        QTest::newRow("-version") << QStringList{"-version"} << none << 0 << "=corvane-plutil " CORVANE_VERSION "\n" << "" << "@" << kUnchanged;
         QTest::newRow("no files") << QStringList{} << none << 1 << "" << "=corvane-plutil: no files given (see -help)\n" << "@" << kUnchanged;
         QTest::newRow("unknown option") << QStringList{"-lint", "-q", "@"} << none << 1 << "" << "unknown option \"-q\"" << "@" << kUnchanged;
         QTest::newRow("unknown format") << QStringList{"-convert", "swift", "@"} << none << 1 << "" << "unknown format \"swift\"" << "@" << kUnchanged;

@@ -152,7 +152,8 @@ private slots:
         QVERIFY(trace.open(QIODevice::ReadOnly));
 
         QStringList seen;
-        const QString quotedTarget = '"' + targetPath + '"';
+        // Names are given relative to the folder, which is opened once.
+        const QString quotedTarget = '"' + QFileInfo(targetPath).fileName() + '"';
         for (const QByteArray &rawLine : trace.readAll().split('\n')) {
             const QString line = QString::fromUtf8(rawLine);
             if (line.contains("fsync(") || line.contains("fdatasync(")) seen << "fsync";

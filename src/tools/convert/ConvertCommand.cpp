@@ -1,46 +1,57 @@
 #include "ConvertCommand.h"
 
-#include "engine/ExportFilenameRules.h"
+#include "ProgressBar.h"
+
+#include "engine/ConversionRun.h"
 #include "engine/ExportNames.h"
 #include "engine/FileTransfers.h"
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/PlistFileConverter.h"
 #include "engine/PropertyListTool.h"
-#include "engine/URLCorvaneExtension.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::convert {
 
 namespace {
 
-const char kUsage[] =
-    "Usage: corvane-convert [--to xml1|binary1|json] [--xml-extension plist|xml] [--csv-rows] --out DIR FILE...\n";
+const char kUsage[] = "Usage: corvane-convert [--to xml1|binary1|json] [--xml-extension plist|xml] [--csv-rows]\n"
+                      "                       [--json-fallback] [-q] --out DIR FILE...\n";
 
 const char kHelp[] =
     "\n"
-    "Converts property lists (XML, binary or JSON) and CSV/TSV files in one job, as Corvane's Convert\n"
-    "button does, and moves the results into DIR.\n"
+    "Converts property lists (XML, binary, JSON or OpenStep text) and CSV/TSV files in one job, as\n"
+    "Corvane's Convert button does, and moves the results into DIR.\n"
     "\n"
     "  --to FORMAT           xml1 (default), binary1 or json\n"
     "  --xml-extension EXT   extension of XML results whose name has none of its own: plist (default) or xml\n"
     "  --csv-rows            CSV/TSV files become arrays of rows, not records keyed by the first row\n"
-    "  --out DIR             where the results go; created when missing. An existing file is never\n"
-    "                        replaced: that file fails instead.\n"
+    "  --json-fallback       --to json: dates become ISO 8601 strings, data base64 strings (and UIDs\n"
+    "                        integers) instead of failing the file\n"
+    "  -q, --quiet           no progress bar (drawn on standard error only when it is a terminal)\n"
+    "  --out DIR             where the results go; created when missing, and when it exists it must\n"
+    "                        be your own. An existing file is never replaced: that file fails instead.\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
     "Each FILE is named after itself without its extension; a name already used by an earlier FILE gets\n"
-    "a unique suffix. Exit status 0 when every file converted, 1 when any failed, 2 on a usage error.\n";
+    "a unique suffix. FILEs are read by name: \"-\" (standard input) is refused; write ./- for a file\n"
+    "named \"-\". Standard output gets one \"FILE -> RESULT\" line per converted file; standard error one\n"
+    "line per failure or warning. Exit status 0 when every file converted, 1 when any failed (or DIR\n"
+    "cannot be used), 2 on a usage error.\n";
 
 QTextStream &out()
 {
@@ -79,12 +90,25 @@ public:
 
     void start()
     {
-        if (!QDir().mkpath(_options.outputDirectory) || !QFileInfo(_options.outputDirectory).isDir()) {
+        struct stat folder {};
+        if (!QDir().mkpath(_options.outputDirectory)
+            || ::stat(QFile::encodeName(_options.outputDirectory).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
             err() << "corvane-convert: " << _options.outputDirectory << ": cannot create the output folder\n";
             err().flush();
             _finished(1);
             return;
         }
+        // Another user's folder (a shared /tmp/out made in advance) would let
+        // that user read, replace or remove the results.
+        if (folder.st_uid != ::geteuid()) {
+            err() << "corvane-convert: " << _options.outputDirectory
+                  << ": the output folder belongs to another user; use a folder of your own\n";
+            err().flush();
+            _finished(1);
+            return;
+        }
+        if (ProgressBar::isWanted(_options.quiet))
+            _progressBar = std::make_unique<ProgressBar>();
         makeItems();
 
         QList<const PlistConversionInfoObject *> items;
@@ -92,15 +116,18 @@ public:
             items << item.get();
         _job = std::make_unique<PlistFileConverter>(items, _options.preferredFileExtensionForXMLExport);
         _job->setShouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist(_options.csvToRecords);
+        _job->setJSONFallback(_options.jsonFallback);
         auto self = shared_from_this();
         _job->startWithStatusBlock(
-            [self](const QString &status, double) { self->showStatus(status); },
+            [self](const QString &status, double progress) { self->showStatus(status, progress); },
             [self](const std::optional<QList<PlistFileConversionSuccess>> &successes,
                    const QList<PlistFileConversionFailure> &failures) { self->finish(successes, failures); });
     }
 
     void abandon()
     {
+        if (_progressBar)
+            _progressBar->clear();
         if (_job)
             _job->cleanUp();
     }
@@ -129,51 +156,65 @@ private:
         }
     }
 
-    // Failures while converting name the working copy; the user wants the
-    // file they gave. Two export names can share a working name ("Info.backup"
-    // and "Info" both copy to Info.plist): the copy goes to the first item
-    // whose copy did not fail, and the later ones fail to copy, so that item
-    // is the one a conversion failure of that copy belongs to.
-    void rememberWorkingCopies(const QList<PlistFileConversionFailure> &failures)
+    // A failure as the user reads it: under the file they gave, never the
+    // run's working copy (see PlistFileConverter::reasonNamingSource), and
+    // without that name again at the start of the reason.
+    QString failureLine(const PlistFileConversionFailure &failure, QList<qsizetype> *itemsNamed) const
     {
-        QSet<QUrl> notCopied;
-        for (const PlistFileConversionFailure &failure : failures)
-            notCopied.insert(failure.urlThatFailed());  // a copy failure names the source
-        const QDir temporary(_job->temporaryDestinationDirectory().toLocalFile());
-        for (const auto &item : _items) {
-            if (notCopied.contains(item->plistFileURL()))
-                continue;
-            const bool isCSV = URLCorvaneExtension::representsCSVFile(item->plistFileURL());
-            const QString working =
-                temporary.filePath(ExportFilenameRules::workingCopyName(item->filenameOnExport(), isCSV));
-            if (!_sourceOfWorkingCopy.contains(working))
-                _sourceOfWorkingCopy.insert(working, item->plistFileURL().toLocalFile());
+        const std::optional<QString> &description = failure.failureError().userInfo().localizedDescription;
+        QString reason = description && !description->isEmpty() ? *description : QStringLiteral("unexpected error");
+        QString source = failure.urlThatFailed().toLocalFile();
+        if (const std::optional<qsizetype> item = _job->itemIndexForFailedURL(failure.urlThatFailed(), *itemsNamed)) {
+            *itemsNamed << *item;
+            source = _job->originalURLsArray().at(*item).toLocalFile();
+            reason = _job->reasonNamingSource(reason, failure.urlThatFailed(), *item);
+        }
+        reason = oneLine(reason);
+        if (reason.startsWith(source + QStringLiteral(": ")))
+            reason.remove(0, source.size() + 2);
+        return QStringLiteral("corvane-convert: %1: %2\n").arg(source, reason);
+    }
+
+    // The run's status ("Copying Source Plist Files...", then "Converting
+    // Plist Files...") with the steps done so far: copies count from 0, and
+    // conversions from the number of files copied, which is also how many
+    // there are to convert.
+    void showStatus(const QString &status, double progress)
+    {
+        if (!_progressBar)
+            return;
+        const qint64 steps = qint64(progress);
+        if (status == QCoreApplication::translate("PlistFileConverter", ConversionRun::kCopyingStatusText)) {
+            _progressBar->show(QStringLiteral("Copying"), steps, qint64(_items.size()));
+        } else if (status == QCoreApplication::translate("PlistFileConverter", ConversionRun::kConvertingStatusText)) {
+            if (!_copied)
+                _copied = steps;
+            _progressBar->show(QStringLiteral("Converting"), steps - *_copied, *_copied);
         }
     }
 
-    QString sourcePathFor(const QUrl &url) const
+    // The records of a CSV file whose first row names a column more than
+    // once hold only the later column's value: never a silent loss.
+    static QString repeatedHeaderWarning(const QString &source, const QStringList &cells)
     {
-        const QString path = url.toLocalFile();
-        return _sourceOfWorkingCopy.value(path, path);
-    }
-
-    void showStatus(const QString &status)
-    {
-        if (status == _lastStatus)
-            return;
-        _lastStatus = status;
-        out() << status << '\n';
-        out().flush();
+        QStringList quoted;
+        for (const QString &cell : cells)
+            quoted << u'"' + cell + u'"';
+        return QStringLiteral("corvane-convert: warning: %1: the first row names %2 more than once; each record "
+                              "holds only the value of the last column so named\n")
+            .arg(source, cells.size() == 1 ? QStringLiteral("the column ") + quoted.first()
+                                           : QStringLiteral("the columns ") + quoted.join(QStringLiteral(", ")));
     }
 
     void finish(const std::optional<QList<PlistFileConversionSuccess>> &successes,
                 const QList<PlistFileConversionFailure> &failures)
     {
-        rememberWorkingCopies(failures);
+        if (_progressBar)
+            _progressBar->clear();
         int failed = 0;
+        QList<qsizetype> itemsNamed;
         for (const PlistFileConversionFailure &failure : failures) {
-            err() << "corvane-convert: " << sourcePathFor(failure.urlThatFailed()) << ": "
-                  << oneLine(failure.failureError().localizedDescription()) << '\n';
+            err() << failureLine(failure, &itemsNamed);
             ++failed;
         }
         const QDir output(_options.outputDirectory);
@@ -193,6 +234,8 @@ private:
                 err() << "corvane-convert: warning: " << source
                       << ": the text could only be decoded with loss; some characters may be wrong\n";
             }
+            if (!success.repeatedHeaderCells().isEmpty())
+                err() << repeatedHeaderWarning(source, success.repeatedHeaderCells());
         }
         out().flush();
         err().flush();
@@ -204,8 +247,8 @@ private:
     const std::function<void(int)> _finished;
     std::vector<std::unique_ptr<PlistConversionInfoObject>> _items;
     std::unique_ptr<PlistFileConverter> _job;
-    QHash<QString, QString> _sourceOfWorkingCopy;
-    QString _lastStatus;
+    std::unique_ptr<ProgressBar> _progressBar;
+    std::optional<qint64> _copied;
 };
 
 std::weak_ptr<Conversion> &conversionInProgress()
@@ -224,9 +267,11 @@ bool parseCommandLine(const QStringList &arguments, ConvertOptions *options, QSt
     const QCommandLineOption xmlExtension(QStringLiteral("xml-extension"), QString(), QStringLiteral("EXT"));
     const QCommandLineOption csvRows(QStringLiteral("csv-rows"));
     const QCommandLineOption outDirectory(QStringLiteral("out"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption jsonFallback(QStringLiteral("json-fallback"));
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({to, xmlExtension, csvRows, outDirectory, help, version});
+    parser.addOptions({to, xmlExtension, csvRows, outDirectory, jsonFallback, quiet, help, version});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText(), message, exitStatus);
@@ -261,12 +306,20 @@ bool parseCommandLine(const QStringList &arguments, ConvertOptions *options, QSt
         options->preferredFileExtensionForXMLExport = extension;
     }
     options->csvToRecords = !parser.isSet(csvRows);
+    options->jsonFallback = parser.isSet(jsonFallback);
+    options->quiet = parser.isSet(quiet);
     if (!parser.isSet(outDirectory) || parser.value(outDirectory).isEmpty())
         return usageError(QStringLiteral("--out DIR is required"), message, exitStatus);
     options->outputDirectory = parser.value(outDirectory);
     options->files = parser.positionalArguments();
     if (options->files.isEmpty())
         return usageError(QStringLiteral("no files to convert"), message, exitStatus);
+    // The run copies each file by name before it converts it; standard input
+    // has none, and a pipe cannot be read twice.
+    if (options->files.contains(QStringLiteral("-")))
+        return usageError(QStringLiteral("\"-\" (standard input) cannot be converted: name the files to convert "
+                                         "(write ./- for a file named \"-\")"),
+                          message, exitStatus);
     return true;
 }
 

@@ -16,6 +16,11 @@ struct ConvertOptions {
     PlistFormatType exportFormat = PlistFormatTypeXML;
     QString preferredFileExtensionForXMLExport = QStringLiteral("plist");
     bool csvToRecords = true;
+    // Property lists to JSON: dates and data become JSON strings instead of
+    // failing the file.
+    bool jsonFallback = false;
+    // No progress bar (which is drawn only on a terminal's standard error).
+    bool quiet = false;
     QString outputDirectory;
     QStringList files;
 };

@@ -22,7 +22,12 @@ const char kUsageText[] =
     "  -replace KEYPATH -TYPE VALUE set the value at KEYPATH (new or existing)\n"
     "  -remove KEYPATH              remove the value at KEYPATH\n"
     "  -create FORMAT               write an empty dictionary in FORMAT\n"
+    "  -diff FORM A B               compare two files by value and report each\n"
+    "                               difference (FORM: text or json); exit status 0\n"
+    "                               when they are the same, 1 when they differ, 2\n"
+    "                               on trouble\n"
     "  -help                        show this text\n"
+    "  -version, --version          show the version\n"
     "\n"
     "Value types for -insert and -replace:\n"
     "  -bool YES|NO|true|false   -integer N (decimal or 0x hex)   -float N   -string TEXT\n"
@@ -47,6 +52,8 @@ const char kUsageText[] =
     "written atomically. The exit status is 0 when every file succeeded and 1\n"
     "otherwise.\n";
 
+const char kVersionText[] = "corvane-plutil " CORVANE_VERSION "\n";
+
 namespace {
 
 using Error = CommandLineError;
@@ -62,7 +69,9 @@ const char *verbName(Verb verb) {
     case Verb::Replace: return "-replace";
     case Verb::Remove: return "-remove";
     case Verb::Create: return "-create";
+    case Verb::Diff: return "-diff";
     case Verb::Help: return "-help";
+    case Verb::Version: return "-version";
     }
     return "?";
 }
@@ -77,7 +86,9 @@ std::optional<Verb> verbNamed(std::string_view arg) {
     if (arg == "-replace") return Verb::Replace;
     if (arg == "-remove") return Verb::Remove;
     if (arg == "-create") return Verb::Create;
+    if (arg == "-diff") return Verb::Diff;
     if (arg == "-help" || arg == "-h" || arg == "--help") return Verb::Help;
+    if (arg == "-version" || arg == "--version") return Verb::Version;
     return std::nullopt;
 }
 
@@ -86,6 +97,24 @@ public:
     Parser(int argc, const char *const *argv) : argc_(argc), argv_(argv) {}
 
     std::variant<CommandLine, CommandLineError> parse() {
+        auto parsed = parseArguments();
+        if (auto *error = std::get_if<Error>(&parsed); error && diffAsked()) error->exitStatus = 2;
+        return parsed;
+    }
+
+private:
+    // Whether -diff is on the command line (before "--"), however far the
+    // parse got: its usage errors exit with 2.
+    bool diffAsked() const {
+        for (int i = 1; i < argc_; ++i) {
+            const std::string_view arg = argv_[i];
+            if (arg == "--") break;
+            if (arg == "-diff") return true;
+        }
+        return false;
+    }
+
+    std::variant<CommandLine, CommandLineError> parseArguments() {
         bool verbGiven = false;
         for (index_ = 1; index_ < argc_; ++index_) {
             const std::string_view arg = argv_[index_];
@@ -112,7 +141,6 @@ public:
         return std::move(line_);
     }
 
-private:
     // The argument after the current one, for `what`.
     std::optional<std::string_view> next() {
         if (index_ + 1 >= argc_) return std::nullopt;
@@ -131,6 +159,15 @@ private:
         }
         line_.format = plist::writableFormatNamed(*name);
         if (!line_.format) return Error{"unknown format \"" + std::string(*name) + "\" (use " + expected + ")"};
+        return std::nullopt;
+    }
+
+    std::optional<Error> readDiffForm() {
+        const auto name = next();
+        if (name && *name == "text") line_.diffForm = DiffForm::Text;
+        else if (name && *name == "json") line_.diffForm = DiffForm::Json;
+        else if (name) return Error{"unknown form \"" + std::string(*name) + "\" for -diff (use text or json)"};
+        else return Error{"-diff needs a form (text or json) and two files"};
         return std::nullopt;
     }
 
@@ -164,6 +201,7 @@ private:
         switch (line_.verb) {
         case Verb::Convert:
         case Verb::Create: return readFormat(false);
+        case Verb::Diff: return readDiffForm();
         case Verb::Extract:
             if (auto error = readKeyPath()) return error;
             return readFormat(true);
@@ -175,7 +213,8 @@ private:
             return readValue();
         case Verb::Lint:
         case Verb::Print:
-        case Verb::Help: return std::nullopt;
+        case Verb::Help:
+        case Verb::Version: return std::nullopt;
         }
         return std::nullopt;
     }
@@ -222,7 +261,8 @@ private:
 
     std::optional<Error> check() const {
         const Verb verb = line_.verb;
-        if (verb == Verb::Help) return std::nullopt;
+        if (verb == Verb::Help || verb == Verb::Version) return std::nullopt;
+        if (verb == Verb::Diff) return checkDiff();
         if (line_.files.empty()) return Error{"no files given (see -help)"};
         if (line_.outputPath && *line_.outputPath != "-" && line_.files.size() > 1)
             return Error{"-o PATH takes one file; with several files the results would overwrite each other"};
@@ -232,6 +272,16 @@ private:
             return Error{"-expect works with -extract and -type only"};
         if (line_.append && verb != Verb::Insert && verb != Verb::Replace)
             return Error{"-append works with -insert and -replace only"};
+        return std::nullopt;
+    }
+
+    std::optional<Error> checkDiff() const {
+        if (line_.files.size() != 2) return Error{"-diff compares two files"};
+        if (line_.files[0] == "-" && line_.files[1] == "-") return Error{"-diff can read only one of its files from standard input"};
+        if (line_.extension) return Error{"-e does not work with -diff"};
+        if (line_.noNewline) return Error{"-n does not work with -diff"};
+        if (line_.expectedType) return Error{"-expect works with -extract and -type only"};
+        if (line_.append) return Error{"-append works with -insert and -replace only"};
         return std::nullopt;
     }
 

@@ -14,7 +14,10 @@
 
 namespace corvane::plutil {
 
-enum class Verb { Lint, Print, Convert, Extract, Type, Insert, Replace, Remove, Create, Help };
+enum class Verb { Lint, Print, Convert, Extract, Type, Insert, Replace, Remove, Create, Diff, Help, Version };
+
+// How -diff reports: a line per difference, or a JSON array.
+enum class DiffForm { Text, Json };
 
 struct CommandLine {
     Verb verb = Verb::Lint;
@@ -23,6 +26,8 @@ struct CommandLine {
     // "raw" instead (a scalar printed as text).
     std::optional<plist::Format> format;
     bool raw = false;
+    // -diff: the report's form.
+    DiffForm diffForm = DiffForm::Text;
 
     // -extract, -type, -insert, -replace, -remove.
     std::string keyPath;
@@ -52,6 +57,8 @@ inline constexpr char kRunWorkingCopiesOption[] = "--run-working-copies";
 
 struct CommandLineError {
     std::string message;
+    // 1, or 2 under -diff, whose statuses follow diff(1): 2 is trouble.
+    int exitStatus = 1;
 };
 
 // Parses argv[1..argc). Never exits and prints nothing: the caller reports.
@@ -59,5 +66,8 @@ std::variant<CommandLine, CommandLineError> parseCommandLine(int argc, const cha
 
 // The text of -help.
 extern const char kUsageText[];
+
+// What --version prints.
+extern const char kVersionText[];
 
 }  // namespace corvane::plutil

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "plist/Base64.h"
 #include "DateText.h"
+#include "DiffCommand.h"
 #include "InputFile.h"
 #include "OutputPath.h"
 #include "ReadablePrint.h"
@@ -62,7 +63,9 @@ public:
         case Verb::Remove: return edit();
         case Verb::Convert:  // handled above
         case Verb::Create:
-        case Verb::Help: break;
+        case Verb::Diff:
+        case Verb::Help:
+        case Verb::Version: break;
         }
         return true;
     }
@@ -71,14 +74,24 @@ private:
     // A conversion run's working copies are nobody's data until the run
     // hands them over, so flushing them would protect nothing; every other
     // file is flushed before it is replaced, whatever the environment says.
-    Flush flushFor(const std::string &destination) const {
-        return line_.runWorkingCopies && isRunWorkingCopy(destination) ? Flush::Never : Flush::BeforeReplacing;
+    // A result made from a file takes that file's permission bits; one that
+    // rewrites the file read must replace that very file.
+    AtomicWriteOptions writeOptionsFor(const std::string &destination) const {
+        AtomicWriteOptions options;
+        const bool workingCopy = line_.runWorkingCopies && isRunWorkingCopy(destination);
+        options.flush = workingCopy ? Flush::Never : Flush::BeforeReplacing;
+        options.removeStaleTemporaries = !workingCopy;
+        if (origin_) {
+            options.newFileMode = origin_->mode & 0777;
+            if (destination == file_) options.replacing = origin_->identity;
+        }
+        return options;
     }
     std::optional<std::string> writeResult(const std::string &path, const ContentProducer &produce) const {
-        return writeFileAtomically(path, produce, TemporaryFile::Unnamed, flushFor(path));
+        return writeFileAtomically(path, produce, writeOptionsFor(path));
     }
     std::optional<std::string> writeResult(const std::string &path, std::string_view bytes) const {
-        return writeFileAtomically(path, bytes, TemporaryFile::Unnamed, flushFor(path));
+        return writeFileAtomically(path, bytes, writeOptionsFor(path));
     }
 
     bool fail(const std::string &where, const std::string &message) const {
@@ -97,7 +110,9 @@ private:
     bool readBytes() {
         auto input = readInput(file_);
         if (auto *failure = std::get_if<ReadFailure>(&input)) return fail(failure->message);
-        bytes_ = std::move(std::get<InputBytes>(input));
+        auto &read = std::get<Input>(input);
+        bytes_ = std::move(read.bytes);
+        origin_ = read.origin;
         return true;
     }
 
@@ -250,6 +265,7 @@ private:
     const CommandLine &line_;
     const std::string &file_;
     InputBytes bytes_;
+    std::optional<InputOrigin> origin_;
     Value value_;
     Format format_ = Format::Xml;
 };
@@ -258,6 +274,8 @@ private:
 
 int runCommands(const CommandLine &line) {
     if (line.verb == Verb::Help) return writeAll(STDOUT_FILENO, kUsageText) ? 0 : 1;
+    if (line.verb == Verb::Version) return writeAll(STDOUT_FILENO, kVersionText) ? 0 : 1;
+    if (line.verb == Verb::Diff) return runDiff(line);
     bool everyFileSucceeded = true;
     for (const std::string &file : line.files) {
         // A file too large for the memory at hand fails alone; by the time

@@ -37,30 +37,27 @@ bool readAll(int fd, std::size_t expected, InputBytes &out) {
 
 }  // namespace
 
-std::variant<InputBytes, ReadFailure> readInput(const std::string &path) {
-    InputBytes bytes;
+std::variant<Input, ReadFailure> readInput(const std::string &path) {
+    Input input;
     if (path == "-") {
-        if (!readAll(STDIN_FILENO, 0, bytes)) return failure(errno);
-        return bytes;
+        if (!readAll(STDIN_FILENO, 0, input.bytes)) return failure(errno);
+        return input;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(errno);
+    // Closed however the read ends, running out of memory included.
+    struct OpenFile {
+        int fd;
+        ~OpenFile() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return failure(errno);
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failure(error);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        return ReadFailure{"is a folder, not a file"};
-    }
+    if (::fstat(file.fd, &status) != 0) return failure(errno);
+    if (S_ISDIR(status.st_mode)) return ReadFailure{"is a folder, not a file"};
     const std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
-    const bool ok = readAll(fd, expected, bytes);
-    const int error = errno;
-    ::close(fd);
-    if (!ok) return failure(error);
-    return bytes;
+    if (!readAll(file.fd, expected, input.bytes)) return failure(errno);
+    input.origin = InputOrigin{FileIdentity{status.st_dev, status.st_ino}, status.st_mode};
+    return input;
 }
 
 }  // namespace corvane::plutil

@@ -1,9 +1,11 @@
 // Reading a whole input: a file by its path, or standard input for "-".
 #pragma once
 
+#include "AtomicFile.h"
 #include "plist/LargeBuffer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -33,7 +35,22 @@ private:
     std::size_t size_ = 0;
 };
 
+// The file an input was read from: which one it was, so that rewriting it
+// in place replaces that file and no other, and its permission bits, which
+// the files made from it take.
+struct InputOrigin {
+    FileIdentity identity;
+    mode_t mode = 0;
+};
+
+struct Input {
+    InputBytes bytes;
+    std::optional<InputOrigin> origin;  // none for standard input
+};
+
 // The bytes of the file at path, or of standard input when path is "-".
-std::variant<InputBytes, ReadFailure> readInput(const std::string &path);
+// Throws std::bad_alloc when the memory for them cannot be had (the file is
+// closed by then).
+std::variant<Input, ReadFailure> readInput(const std::string &path);
 
 }  // namespace corvane::plutil

@@ -26,11 +26,21 @@ bool isRunWorkingCopy(const std::string &path) {
     const std::string folder = path.substr(0, slash);
     if (!isRunFolderName(std::string_view(folder).substr(folder.rfind('/') + 1))) return false;
 
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-    if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) return false;
+    // A run hands one process many files of one folder: the folder is looked
+    // at once. It is the run's own, which nobody else can change.
+    static const uid_t self = ::geteuid();
+    static std::string lastFolder;
+    static bool lastFolderIsPrivate = false;
+    if (folder != lastFolder) {
+        struct stat status {};
+        lastFolderIsPrivate = ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                              status.st_uid == self && (status.st_mode & 077) == 0;
+        lastFolder = folder;
+    }
+    if (!lastFolderIsPrivate) return false;
     // A link inside the folder could lead to any file of the user's.
-    if (::lstat(path.c_str(), &status) == 0) return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return S_ISREG(status.st_mode) && status.st_uid == self;
     return errno == ENOENT;
 }
 

@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
     if (auto *error = std::get_if<CommandLineError>(&parsed)) {
         const std::string text = "corvane-plutil: " + error->message + "\n";
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());
-        return 1;
+        return error->exitStatus;
     }
     return runCommands(std::get<CommandLine>(parsed));
 }

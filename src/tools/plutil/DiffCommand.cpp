@@ -1,0 +1,88 @@
+#include "DiffCommand.h"
+
+#include "AtomicFile.h"
+#include "DiffReport.h"
+#include "InputFile.h"
+#include "plist/Codec.h"
+#include "plist/LargeBuffer.h"
+#include "plist/ValueDiff.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+namespace corvane::plutil {
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void report(const std::string &where, const std::string &message) {
+    writeAll(STDERR_FILENO, (where == "-" ? std::string("<stdin>") : where) + ": " + message + "\n");
+}
+
+// The value of one file, or nothing after its failure was reported.
+std::optional<plist::Value> readValue(const std::string &file) {
+    try {
+        auto input = readInput(file);
+        if (auto *failure = std::get_if<ReadFailure>(&input)) {
+            report(file, failure->message);
+            return std::nullopt;
+        }
+        const auto &bytes = std::get<Input>(input).bytes;
+        plist::prepareHeapForLargeTree(8 * bytes.view().size());
+        auto read = plist::read(bytes.view());
+        if (!read) {
+            report(file, read.error().describe());
+            return std::nullopt;
+        }
+        return std::move(read.value().value);
+    } catch (const std::bad_alloc &) {
+        report(file, "not enough memory to read the file");
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int runDiff(const CommandLine &line) {
+    const auto a = readValue(line.files[0]);
+    if (!a) return 2;
+    const auto b = readValue(line.files[1]);
+    if (!b) return 2;
+
+    plist::ValueDiffOptions options;
+    const plist::ValueDiff diff = plist::compareValues(*a, *b, options);
+    for (const plist::ValuePath &path : diff.arraysComparedByPosition)
+        writeAll(STDERR_FILENO, "corvane-plutil: " + positionalComparisonNote(path, options.mostEdits) + "\n");
+    const int status = diff.differences.empty() ? 0 : 1;
+    if (line.silent) return status;
+
+    const std::string text = line.diffForm == DiffForm::Json ? diffJson(diff, line.prettyJson) : diffText(diff);
+    const std::string destination = line.outputPath.value_or("-");
+    if (destination == "-") {
+        if (!writeAll(STDOUT_FILENO, text)) {
+            report("-", std::string("cannot write to standard output: ") + std::strerror(errno));
+            return 2;
+        }
+        return status;
+    }
+    if (auto failure = writeFileAtomically(destination, text)) {
+        report(destination, *failure);
+        return 2;
+    }
+    return status;
+}
+
+}  // namespace corvane::plutil

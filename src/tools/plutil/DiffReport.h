@@ -1,0 +1,35 @@
+// What -diff prints for the differences between two property lists.
+//
+// Text, a line per difference:
+//   + PATH: VALUE          only in B
+//   - PATH: VALUE          only in A
+//   ~ PATH: OLD -> NEW     changed
+// PATH is a key path that -extract takes back (a "-" line names A's array
+// indices, the others B's); the top level is "(top level)". Values show as
+// -p shows scalars, containers as their kind and size ("<dict, 12
+// entries>"). A value longer than 200 characters is cut with "...", and
+// where the cut would hide the difference, both values show from just
+// before it.
+//
+// JSON, an array of {"op", "path", "keyPath", "pathInA", "pathInB", "old",
+// "new"}: paths as arrays of keys and indices, values in full as -convert
+// json -json-fallback writes them.
+#pragma once
+
+#include "plist/ValueDiff.h"
+
+#include <string>
+
+namespace corvane::plutil {
+
+// At most this many characters of a value are shown in a text line.
+inline constexpr std::size_t kShownValueCharacters = 200;
+
+std::string diffText(const plist::ValueDiff &diff);
+std::string diffJson(const plist::ValueDiff &diff, bool pretty);
+
+// The line -diff prints on standard error for an array it compared position
+// by position.
+std::string positionalComparisonNote(const plist::ValuePath &path, std::size_t mostEdits);
+
+}  // namespace corvane::plutil
