@@ -221,6 +221,10 @@
         <source>The conversion was stopped.</source>
         <translation>Die Konvertierung wurde abgebrochen.</translation>
     </message>
+    <message>
+        <source>Could not set the permissions of “%1”: %2.</source>
+        <translation>Die Zugriffsrechte von „%1“ konnten nicht gesetzt werden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>PlistFormatType</name>
@@ -383,6 +387,27 @@
         <source>&amp;Minimize</source>
         <translation>&amp;Minimieren</translation>
     </message>
+    <message numerus="yes">
+        <source>Open %n viewer windows?</source>
+        <translation>
+            <numerusform>%n Anzeigefenster öffnen?</numerusform>
+            <numerusform>%n Anzeigefenster öffnen?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Another program asked to show %n files, each in a window of its own.</source>
+        <translation>
+            <numerusform>Ein anderes Programm möchte %n Datei in einem eigenen Fenster anzeigen.</numerusform>
+            <numerusform>Ein anderes Programm möchte %n Dateien anzeigen, jede in einem eigenen Fenster.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Open %n Windows</source>
+        <translation>
+            <numerusform>%n Fenster öffnen</numerusform>
+            <numerusform>%n Fenster öffnen</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>corvane::CorvaneApplicationService</name>
@@ -505,6 +530,10 @@ Grund: %1</translation>
     <message>
         <source> (exported as “%1”)</source>
         <translation> (exportiert als „%1“)</translation>
+    </message>
+    <message>
+        <source>Checking File Formats...</source>
+        <translation>Dateiformate werden geprüft …</translation>
     </message>
     <message>
         <source>“%1”</source>
@@ -705,6 +734,10 @@ Grund: %1</translation>
     <message>
         <source>Export As</source>
         <translation>Exportieren als</translation>
+    </message>
+    <message>
+        <source>Current Format: Checking…</source>
+        <translation>Aktuelles Format: wird geprüft …</translation>
     </message>
 </context>
 <context>

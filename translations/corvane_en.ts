@@ -2,6 +2,30 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>corvane::AppDelegate</name>
+    <message numerus="yes">
+        <source>Open %n viewer windows?</source>
+        <translation>
+            <numerusform>Open %n viewer window?</numerusform>
+            <numerusform>Open %n viewer windows?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Another program asked to show %n files, each in a window of its own.</source>
+        <translation>
+            <numerusform>Another program asked to show %n file in a window of its own.</numerusform>
+            <numerusform>Another program asked to show %n files, each in a window of its own.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Open %n Windows</source>
+        <translation>
+            <numerusform>Open %n Window</numerusform>
+            <numerusform>Open %n Windows</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>corvane::CorvaneMainViewController</name>
     <message numerus="yes">
         <source>Remove %n Files</source>

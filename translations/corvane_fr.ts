@@ -221,6 +221,10 @@
         <source>The conversion was stopped.</source>
         <translation>La conversion a été arrêtée.</translation>
     </message>
+    <message>
+        <source>Could not set the permissions of “%1”: %2.</source>
+        <translation>Impossible de définir les autorisations de «&#xa0;%1&#xa0;»&#xa0;: %2.</translation>
+    </message>
 </context>
 <context>
     <name>PlistFormatType</name>
@@ -383,6 +387,27 @@
         <source>&amp;Minimize</source>
         <translation>&amp;Réduire</translation>
     </message>
+    <message numerus="yes">
+        <source>Open %n viewer windows?</source>
+        <translation>
+            <numerusform>Ouvrir %n fenêtre de visualisation&#xa0;?</numerusform>
+            <numerusform>Ouvrir %n fenêtres de visualisation&#xa0;?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Another program asked to show %n files, each in a window of its own.</source>
+        <translation>
+            <numerusform>Un autre programme demande d’afficher %n fichier dans sa propre fenêtre.</numerusform>
+            <numerusform>Un autre programme demande d’afficher %n fichiers, chacun dans sa propre fenêtre.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Open %n Windows</source>
+        <translation>
+            <numerusform>Ouvrir %n fenêtre</numerusform>
+            <numerusform>Ouvrir %n fenêtres</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>corvane::CorvaneApplicationService</name>
@@ -521,6 +546,10 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>The first row of %1 repeats the column names %2. Each record holds only the value of the last column with each name. Please review the contents of the converted file named %3.</source>
         <translation>La première ligne de %1 répète les noms de colonne %2. Chaque enregistrement ne contient que la valeur de la dernière colonne portant chacun de ces noms. Veuillez vérifier le contenu du fichier converti nommé %3.</translation>
+    </message>
+    <message>
+        <source>Checking File Formats...</source>
+        <translation>Vérification des formats de fichier…</translation>
     </message>
 </context>
 <context>
@@ -705,6 +734,10 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>Export As</source>
         <translation>Exporter sous</translation>
+    </message>
+    <message>
+        <source>Current Format: Checking…</source>
+        <translation>Format actuel&#xa0;: vérification…</translation>
     </message>
 </context>
 <context>

@@ -4,13 +4,16 @@
 //
 // Writes `files` (default 10,000) small XML property lists of about 2 KB into a
 // temporary folder, then measures, in one process:
-//   - adding them all in one call (item creation with type lookup and sniffing,
-//     watching, and the table's insert), against adding 100 of them;
+//   - adding them all in one call (item creation with type lookup, watching, and
+//     the table's insert: the time the window is held), against adding 100 of
+//     them; and the time until every row's format is known (sniffed on worker
+//     threads while the window goes on);
 //   - painting the visible rows while scrolling through the whole list in steps of a
 //     third of a page, against the same with 100 rows;
 //   - clearing the list.
 #include "mainwindow/CorvaneMainViewController.h"
 #include "mainwindow/CorvaneMainWindow.h"
+#include "mainwindow/PlistConversionTableModel.h"
 #include "mainwindow/PlistConversionTableView.h"
 
 #include <QApplication>
@@ -55,6 +58,7 @@ QList<QUrl> writeFiles(const QString &folder, int count) {
 
 struct Measurement {
     double addMilliseconds = 0;
+    double formatsKnownMilliseconds = 0;
     double framesMilliseconds = 0;
     int frames = 0;
     double clearMilliseconds = 0;
@@ -73,6 +77,9 @@ Measurement measure(const QList<QUrl> &urls) {
     controller->addPlistFilesForURLs(urls);
     QApplication::processEvents();
     result.addMilliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    while (controller->tableModel()->hasItemsWithUnknownInputFormat())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    result.formatsKnownMilliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     // Scroll through the whole list a third of a page at a time, painting each step.
     PlistConversionTableView *table = controller->tableView();
@@ -113,6 +120,10 @@ int main(int argc, char **argv) {
                .arg(large.addMilliseconds, 0, 'f', 1)
                .arg(large.addMilliseconds / count, 0, 'f', 3)
                .arg((large.addMilliseconds / count) / (small.addMilliseconds / 100), 0, 'f', 2);
+    out << QStringLiteral("every format known, 100: %1 ms; %2: %3 ms (from the add call)\n")
+               .arg(small.formatsKnownMilliseconds, 0, 'f', 1)
+               .arg(count)
+               .arg(large.formatsKnownMilliseconds, 0, 'f', 1);
     const double smallFrame = small.framesMilliseconds / small.frames;
     const double largeFrame = large.framesMilliseconds / large.frames;
     out << QStringLiteral("scroll, 100 rows:   %1 ms per frame over %2 frames\n").arg(smallFrame, 0, 'f', 3).arg(small.frames);

@@ -9,6 +9,7 @@
 #include "mainwindow/PlistConversionTableView.h"
 
 #include "engine/PlistConversionInfoObject.h"
+#include "engine/PlistFormatSniffing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,8 @@ int main(int argc, char **argv) {
     controller->plistFiles().at(3)->setFilenameOnExport(QStringLiteral("prices"));
     window.show();
     controller->tableView()->selectRow(1);
+    // Every row's format known (they are found out on worker threads).
+    waitForBackgroundSniffing(10000);
     QApplication::processEvents();
     if (!window.grab().save(output)) {
         std::fprintf(stderr, "cannot save %s\n", qPrintable(output));

@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QWindow>
 
 #include <unistd.h>
@@ -405,11 +406,35 @@ void AppDelegate::sendToCorvane(const QStringList &pasteboard, QString *error) {
     content->addPlistFilesForURLs(urls);
 }
 
+AlertsAndPanels &AppDelegate::alertsAndPanels() const {
+    if (_alertsAndPanels)
+        return *_alertsAndPanels;
+    if (const CorvaneMainViewController *content = mainViewController())
+        return content->alertsAndPanels();
+    return DesktopAlertsAndPanels::shared();
+}
+
 void AppDelegate::openInPlistPlainTextViewer(const QStringList &pasteboard, QString *error) {
     const QList<QUrl> urls = Pasteboard::fileURLs(pasteboard);
     if (urls.isEmpty()) {
         setError(error, noFileURLsMessage);
         return;
+    }
+    // Every file not shown yet gets a window of its own: another program
+    // asking for a great many must not bury the desktop unasked.
+    QSet<QUrl> newWindows;
+    for (const QUrl &url : urls)
+        newWindows.insert(url);
+    for (const PlistPlainTextViewerWindowController *controller : std::as_const(_plainTextViewerWindowControllers))
+        newWindows.remove(controller->plistURL());
+    const int count = int(newWindows.size());
+    if (count > kMostViewersWithoutAsking) {
+        const bool confirmed = alertsAndPanels().runModalConfirmation(
+            {AlertsAndPanels::AlertStyle::Warning, tr("Open %n viewer windows?", nullptr, count),
+             tr("Another program asked to show %n files, each in a window of its own.", nullptr, count)},
+            tr("Open %n Windows", nullptr, count));
+        if (!confirmed)
+            return;
     }
     for (const QUrl &url : urls)
         showPlistPlainTextViewerForURL(url);

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace corvane {
 
+class AlertsAndPanels;
 class CorvaneMainViewController;
 class CorvaneMainWindow;
 class PlistPlainTextViewerWindowController;
@@ -106,6 +107,15 @@ public:
     // windows. A test puts its own here, as its event loops must go on.
     void setApplicationExit(std::function<void()> exit) { _applicationExit = std::move(exit); }
 
+    // Where the delegate's own questions go (more viewer windows than
+    // kMostViewersWithoutAsking): the one set here, else the main view's,
+    // else the desktop. Not owned; nullptr goes back to the default.
+    void setAlertsAndPanels(AlertsAndPanels *alertsAndPanels) { _alertsAndPanels = alertsAndPanels; }
+    AlertsAndPanels &alertsAndPanels() const;
+    // A request to view more files than this (each a window of its own) asks
+    // first.
+    static constexpr int kMostViewersWithoutAsking = 20;
+
     // The panel of Open in Viewer…; a test puts its own answer here.
     using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;
     void setViewerOpenPanelRunner(ViewerOpenPanelRunner runner) { _viewerOpenPanelRunner = std::move(runner); }
@@ -146,6 +156,7 @@ private:
     QPointer<QWidget> _mostRecentlyActiveWindow;
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
+    AlertsAndPanels *_alertsAndPanels = nullptr;
     bool _isTerminating = false;
     bool _isAskingWhetherToQuit = false;
     std::function<void()> _applicationExit;

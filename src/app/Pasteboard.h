@@ -9,8 +9,9 @@
 namespace corvane::Pasteboard {
 
 // The file URLs among the URIs, in their order. Only local "file:" URLs count
-// (no host, or "localhost"); web addresses, relative or malformed URIs and
-// files on other hosts are dropped.
+// (no host, or "localhost"); web addresses, relative or malformed URIs,
+// files on other hosts and paths that decode to a NUL or another control
+// character are dropped.
 QList<QUrl> fileURLs(const QStringList &uris);
 
 } // namespace corvane::Pasteboard

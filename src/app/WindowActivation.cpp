@@ -2,6 +2,7 @@
 
 #include "StartupNotification.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace corvane {
@@ -19,6 +20,10 @@ ActivationToken &pending() {
 WindowActivation::Observer &observer() {
     static WindowActivation::Observer instance;
     return instance;
+}
+
+bool isWaylandPlatform() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -59,12 +64,20 @@ void prepareToShow(QWidget *window) {
 void activateWindow(QWidget *window) {
     // A token is good for one activation.
     const ActivationToken token = std::exchange(pending(), {});
-    if (!token.xdgActivationToken.isEmpty())
+    // Qt's Wayland client takes the token for the next activation request
+    // from XDG_ACTIVATION_TOKEN, and from nowhere else: only there, and only
+    // for this one call, does it go into the environment. Elsewhere nothing
+    // reads it, and the environment is left alone. No child process gets it
+    // either way: tools are launched with an environment of their own,
+    // taken when their run starts (PropertyListTool::launchEnvironment()).
+    const bool handOverThroughEnvironment = !token.xdgActivationToken.isEmpty() && isWaylandPlatform();
+    if (handOverThroughEnvironment)
         qputenv("XDG_ACTIVATION_TOKEN", token.xdgActivationToken.toUtf8());
     window->raise();
     window->activateWindow();
-    // Left unspent (no Wayland), it must not reach a later raise or a child process.
-    qunsetenv("XDG_ACTIVATION_TOKEN");
+    // Left unspent, it must not reach a later raise.
+    if (handOverThroughEnvironment)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     StartupNotification::complete(token.desktopStartupId, window);
     if (observer())
         observer()(window, token);

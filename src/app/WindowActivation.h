@@ -52,8 +52,10 @@ void prepareToShow(QWidget *window);
 // Brings a shown window to the front and gives it the focus, spending the
 // pending token: Qt's Wayland client hands XDG_ACTIVATION_TOKEN to the
 // compositor with its next activation request, which a compositor otherwise
-// refuses for a window that asked without one. On X11 the window takes the
-// startup id and the launcher's startup feedback ends.
+// refuses for a window that asked without one (on Wayland only, the token is
+// in the environment for the length of this call). On X11 the window takes
+// the startup id and the launcher's startup feedback ends; the environment
+// is not touched.
 void activateWindow(QWidget *window);
 
 // Tests: told of every raise with the token it spent.

@@ -134,6 +134,17 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
             parser.closeFile();
             if (parser.wasStopped())
                 return plist::Result<std::string>(plist::Error{csv::kBinaryWriteStoppedText});
+            if (records && rows.size() >= 2) {
+                // Only records lose cells; rows longer than the header stay rows.
+                const csv::CSVRecordLayout layout(rows.front());
+                bool madeRecord = false;
+                for (std::size_t i = 1; i < rows.size() && !madeRecord; ++i)
+                    madeRecord = layout.makesRecord(rows[i].size());
+                if (madeRecord) {
+                    for (const std::string_view cell : layout.repeatedKeys())
+                        repeatedHeaderCells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+                }
+            }
             return csv::writeBinaryPlist(rows, shape, stopRequested);
         }();
         if (isStopRequested(request))
@@ -141,17 +152,6 @@ PlistFileConversionResult convertCSVWorkingCopy(const CSVConversionRequest &requ
         if (!written.ok())
             return cannotConvert(written.error());
         binary = std::move(written).value();
-        if (records && rows.size() >= 2) {
-            // Only records lose cells; rows longer than the header stay rows.
-            const csv::CSVRecordLayout layout(rows.front());
-            bool madeRecord = false;
-            for (std::size_t i = 1; i < rows.size() && !madeRecord; ++i)
-                madeRecord = layout.makesRecord(rows[i].size());
-            if (madeRecord) {
-                for (const std::string_view cell : layout.repeatedKeys())
-                    repeatedHeaderCells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
-            }
-        }
     }
 
     // Every CSV result gets a directory of its own, so two never collide. It

@@ -21,6 +21,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -59,6 +61,9 @@ struct WorkingCopy {
     // Decided when copied: a copy removed since (its run's folder gone)
     // still goes to the CSV branch, which fails it, never to the tool.
     bool isCSV = false;
+    // The source's permission bits less the umask: what the result gets,
+    // whatever the tool gave the file it wrote.
+    unsigned permissions = 0600;
 };
 
 // The most working copies one launch of the tool converts: enough that the
@@ -251,7 +256,8 @@ private:
         const QUrl workingCopyURL = QUrl::fromLocalFile(QDir(_input.temporaryDestinationDirectory.toLocalFile())
                                                             .filePath(ExportFilenameRules::workingCopyName(exportFilename, isCSV)));
         Error copyError;
-        if (!FileTransfers::copyFile(source, workingCopyURL, &copyError))
+        unsigned permissions = 0600;
+        if (!FileTransfers::copyFile(source, workingCopyURL, &copyError, &permissions))
             return PlistFileConversionFailure::failureWithURL(source, copyError);
         std::optional<PropertyListTool::Invocation> invocation;
         if (!isCSV)
@@ -266,7 +272,8 @@ private:
         return WorkingCopy{source,         workingCopyURL,
                            exportFormat,   exportFilename,
                            inputFormat,    QFileInfo(workingCopyURL.toLocalFile()).size(),
-                           invocation,     isCSV};
+                           invocation,     isCSV,
+                           permissions};
     }
 
     // Enough items to a unit that every thread gets several units, at most
@@ -330,13 +337,40 @@ private:
     QList<PlistFileConversionResult> convert(const QList<WorkingCopy> &workingCopies,
                                              const ItemOrderedWork::Unit &unit)
     try {
-        return convertUnit(workingCopies, unit);
+        return withSourcePermissions(convertUnit(workingCopies, unit), workingCopies, unit);
     } catch (const std::bad_alloc &) {
         QList<PlistFileConversionResult> failed;
         failed.reserve(unit.size());
         for (const qsizetype i : unit)
             failed << outOfMemoryFailure(workingCopies.at(i).workingCopyURL, workingCopies.at(i).sourceURL);
         return failed;
+    }
+
+    // Every result ends up with its source's permission bits less the umask
+    // (a 0600 source never gives a result others can read), whatever mode
+    // the tool or the CSV writer made it with.
+    static QList<PlistFileConversionResult> withSourcePermissions(QList<PlistFileConversionResult> results,
+                                                                  const QList<WorkingCopy> &workingCopies,
+                                                                  const ItemOrderedWork::Unit &unit)
+    {
+        for (qsizetype k = 0; k < results.size() && k < unit.size(); ++k) {
+            const auto *success = std::get_if<PlistFileConversionSuccess>(&results.at(k));
+            if (!success)
+                continue;
+            const WorkingCopy &copy = workingCopies.at(unit.at(k));
+            const QString resultPath = success->urlThatSucceeded().toLocalFile();
+            if (FileTransfers::setPermissions(resultPath, copy.permissions))
+                continue;
+            const int failure = errno;
+            results[k] = PlistFileConversionFailure::failureWithURL(
+                copy.workingCopyURL,
+                Error::posixError(failure,
+                                  QCoreApplication::translate("PlistFileConverter",
+                                                              "Could not set the permissions of “%1”: %2.")
+                                      .arg(resultPath, QString::fromLocal8Bit(std::strerror(failure))),
+                                  copy.workingCopyURL));
+        }
+        return results;
     }
 
     QList<PlistFileConversionResult> convertUnit(const QList<WorkingCopy> &workingCopies,
@@ -449,6 +483,7 @@ void start(ConversionRunInput input, PlistFileConverter::StatusBlock statusBlock
     // Resolved here, on the caller's thread, once for the whole run.
     if (input.propertyListToolPath.isEmpty())
         input.propertyListToolPath = PropertyListTool::toolPath();
+    PropertyListTool::prepareLaunchEnvironment();
     if (!input.memoryBudgetBytes)
         input.memoryBudgetBytes = memoryBudgetForNewRun();
 

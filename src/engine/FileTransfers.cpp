@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace corvane::FileTransfers {
 
@@ -126,13 +127,54 @@ int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+// How a copy sets the new file's permission bits.
+enum class CopiedPermissions {
+    // The source's less the umask, plus owner read and write (a working copy).
+    WorkingCopy,
+    // Exactly the source's (a file moved to another file system).
+    Kept,
+};
+
+bool copyFileWithPermissions(const QUrl &source, const QUrl &destination, Error *error, CopiedPermissions kind,
+                             unsigned *permissions);
+
 }  // namespace
 
-bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
+bool copyFile(const QUrl &source, const QUrl &destination, Error *error, unsigned *permissions)
+{
+    return copyFileWithPermissions(source, destination, error, CopiedPermissions::WorkingCopy, permissions);
+}
+
+bool setPermissions(const QString &path, unsigned permissions)
+{
+    FileDescriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    return (info.st_mode & 07777) == (permissions & 0777) || ::fchmod(file.fd, mode_t(permissions & 0777)) == 0;
+}
+
+namespace {
+
+bool copyFileWithPermissions(const QUrl &source, const QUrl &destination, Error *error, CopiedPermissions kind,
+                             unsigned *permissions)
 {
     const QString sourcePath = source.toLocalFile();
     const QString destinationPath = destination.toLocalFile();
     const QString destinationName = lastPathComponent(destinationPath);
+
+    // A NUL (a file URL's "%00") would end the path early where the system
+    // reads it, and another file would be copied.
+    if (sourcePath.contains(QChar(0)) || destinationPath.contains(QChar(0))) {
+        setError(error, EINVAL, Messages::tr("Could not copy “%1”: %2.").arg(sourcePath, reason(EINVAL)), source);
+        return false;
+    }
 
     // Checked before anything is read: a named pipe would hold the run for
     // good, a device such as /dev/zero would fill the disk.
@@ -149,8 +191,10 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
     const struct stat &info = in.status();
 
     const QByteArray target = QFile::encodeName(destinationPath);
-    FileDescriptor out{::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              (info.st_mode & 0777) | S_IRUSR | S_IWUSR)};
+    // Created with the source's bits, so the kernel takes the umask off them
+    // (a 0600 source never makes a file others can read, even for a moment).
+    const mode_t sourceBits = info.st_mode & 0777;
+    FileDescriptor out{::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceBits)};
     if (out.fd < 0) {
         const int failure = errno;
         const QString description = failure == EEXIST
@@ -160,10 +204,21 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
         return false;
     }
 
-    int failure = copyContents(in.descriptor(), out.fd);
-    if (failure == 0 && ::close(out.fd) != 0)
+    int failure = 0;
+    struct stat created {};
+    if (::fstat(out.fd, &created) != 0)
         failure = errno;
-    out.fd = -1;
+    const mode_t createdBits = created.st_mode & 0777;
+    if (failure == 0 && permissions)
+        *permissions = createdBits;
+    const mode_t wanted = kind == CopiedPermissions::Kept ? sourceBits : (createdBits | S_IRUSR | S_IWUSR);
+    if (failure == 0 && wanted != createdBits && ::fchmod(out.fd, wanted) != 0)
+        failure = errno;
+    if (failure == 0)
+        failure = copyContents(in.descriptor(), out.fd);
+    // close(2) reports what a network file system deferred.
+    if (::close(std::exchange(out.fd, -1)) != 0 && failure == 0)
+        failure = errno;
     if (failure != 0) {
         ::unlink(target.constData());
         setError(error, failure, Messages::tr("Could not copy “%1” to “%2”: %3.").arg(sourcePath, destinationName, reason(failure)),
@@ -173,16 +228,24 @@ bool copyFile(const QUrl &source, const QUrl &destination, Error *error)
     return true;
 }
 
+}  // namespace
+
 bool moveFileWithoutOverwriting(const QUrl &source, const QUrl &destination, Error *error)
 {
     const QString sourcePath = source.toLocalFile();
     const QString destinationPath = destination.toLocalFile();
+    if (sourcePath.contains(QChar(0)) || destinationPath.contains(QChar(0))) {
+        setError(error, EINVAL,
+                 Messages::tr("Could not move “%1” to “%2”: %3.").arg(lastPathComponent(sourcePath), destinationPath, reason(EINVAL)),
+                 source);
+        return false;
+    }
     const int failure = renameWithoutReplacing(QFile::encodeName(sourcePath), QFile::encodeName(destinationPath));
     if (failure == 0)
         return true;
     if (failure == EXDEV || failure == EPERM) {
         // Another file system (or one without hard links): copy, then remove.
-        if (!copyFile(source, destination, error))
+        if (!copyFileWithPermissions(source, destination, error, CopiedPermissions::Kept, nullptr))
             return false;
         ::unlink(QFile::encodeName(sourcePath).constData());
         return true;

@@ -1,6 +1,7 @@
 #include "engine/PlistConversionInfoObject.h"
 
 #include "engine/ExportNames.h"
+#include "engine/PlistFormatSniffing.h"
 #include "engine/SharedFileWatcher.h"
 #include "engine/URLCorvaneExtension.h"
 
@@ -30,6 +31,34 @@ PlistConversionInfoObject::PlistConversionInfoObject(const QUrl &plistFileURL, P
 }
 
 PlistConversionInfoObject::PlistConversionInfoObject(const QUrl &plistFileURL, PlistFormatType exportFormatType,
+                                                     const QString &filenameOnExport, FormatSniffing sniffing,
+                                                     QObject *parent)
+    : QObject(parent),
+      _plistFileURL(filePathURL(plistFileURL)),
+      _filenameOnExport(filenameOnExport),
+      _exportFormatType(exportFormatType),
+      _inputFormatType(PlistFormatTypeUnrecognized),
+      _originalFilename(ExportNames::baseNameForExport(plistFileURL).value_or(QString()))
+{
+    if (URLCorvaneExtension::representsCSVFile(plistFileURL)) {
+        _inputFormatType = PlistFormatTypeCSV;
+        return;
+    }
+    if (sniffing == FormatSniffing::Now) {
+        _inputFormatType = sniffPlistFormatOfPropertyListAtURL(plistFileURL);
+        return;
+    }
+    _isInputFormatKnown = false;
+    _sniffCancelled = std::make_shared<std::atomic<bool>>(false);
+    sniffPlistFormatInBackground(plistFileURL, _sniffCancelled, this, [this](PlistFormatType format) {
+        _inputFormatType = format;
+        _isInputFormatKnown = true;
+        _sniffCancelled.reset();
+        emit inputFormatTypeKnown(this);
+    });
+}
+
+PlistConversionInfoObject::PlistConversionInfoObject(const QUrl &plistFileURL, PlistFormatType exportFormatType,
                                                      QObject *parent)
     : PlistConversionInfoObject(plistFileURL, exportFormatType,
                                 ExportNames::baseNameForExport(plistFileURL).value_or(QString()), parent)
@@ -38,7 +67,14 @@ PlistConversionInfoObject::PlistConversionInfoObject(const QUrl &plistFileURL, P
 
 PlistConversionInfoObject::~PlistConversionInfoObject()
 {
+    cancelFormatSniffing();
     invalidate();
+}
+
+void PlistConversionInfoObject::cancelFormatSniffing()
+{
+    if (_sniffCancelled)
+        _sniffCancelled->store(true);
 }
 
 QString PlistConversionInfoObject::plistFilePath() const

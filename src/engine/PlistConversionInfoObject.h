@@ -11,17 +11,30 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 namespace corvane {
 
 class PlistConversionInfoObject : public QObject {
     Q_OBJECT
 
 public:
+    // When a property list's format is sniffed: before the constructor
+    // returns, or on a worker thread (the list does this, so that a large
+    // file never holds the window).
+    enum class FormatSniffing { Now, InBackground };
+
     // Classifies the file at once: a CSV/TSV file (by its name) is
     // PlistFormatTypeCSV and is not read; anything else is sniffed. Never
     // fails: an unreadable file gives PlistFormatTypeUnrecognized.
     PlistConversionInfoObject(const QUrl &plistFileURL, PlistFormatType exportFormatType,
                               const QString &filenameOnExport, QObject *parent = nullptr);
+    // With InBackground, a property list's format is unknown (and
+    // inputFormatType() Unrecognized) until inputFormatTypeKnown() is
+    // emitted on the GUI thread; destroying the item calls the sniff off.
+    PlistConversionInfoObject(const QUrl &plistFileURL, PlistFormatType exportFormatType,
+                              const QString &filenameOnExport, FormatSniffing sniffing, QObject *parent = nullptr);
     // The export filename is the file's name without its extension.
     PlistConversionInfoObject(const QUrl &plistFileURL, PlistFormatType exportFormatType, QObject *parent = nullptr);
     ~PlistConversionInfoObject() override;
@@ -34,8 +47,13 @@ public:
     QString plistFilePathFormattedWithTildaForUIDisplay() const;
     // The source's name without its extension ("" when it has no name).
     const QString &originalFilename() const { return _originalFilename; }
-    // PlistFormatTypeCSV, or the sniffed format; fixed at creation.
+    // PlistFormatTypeCSV, or the sniffed format; fixed once known.
     PlistFormatType inputFormatType() const { return _inputFormatType; }
+    // False while a background sniff has not answered yet.
+    bool isInputFormatKnown() const { return _isInputFormatKnown; }
+    // Calls a background sniff off (an item leaving the list): it reads no
+    // further and never answers. Destroying the item does this too.
+    void cancelFormatSniffing();
 
     const QString &filenameOnExport() const { return _filenameOnExport; }
     void setFilenameOnExport(const QString &filenameOnExport) { _filenameOnExport = filenameOnExport; }
@@ -67,6 +85,10 @@ public:
     static PlistFormatType sniffPlistFormatOfPropertyListAtURL(const QUrl &url);
     static QString userDisplayStringForPlistFormat(PlistFormatType format);
 
+signals:
+    // A background sniff has answered: inputFormatType() is now the format.
+    void inputFormatTypeKnown(corvane::PlistConversionInfoObject *item);
+
 private:
     friend class SharedFileWatcher;
     // Called by the shared watcher when the file is gone: stops watching and
@@ -83,6 +105,9 @@ private:
     bool _delegateIsQObject = false;
     bool _hasStartedWatching = false;
     bool _isWatching = false;
+    bool _isInputFormatKnown = true;
+    // Set to call off the background sniff.
+    std::shared_ptr<std::atomic<bool>> _sniffCancelled;
 };
 
 }  // namespace corvane

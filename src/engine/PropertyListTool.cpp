@@ -6,9 +6,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QProcess>
 #include <QStringDecoder>
+
+#include <mutex>
+#include <optional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -16,12 +20,25 @@
 #include <sys/prctl.h>
 #endif
 
+Q_LOGGING_CATEGORY(propertyListToolLog, "corvane.plutil", QtWarningMsg)
+
 namespace corvane::PropertyListTool {
 
 namespace {
 
 QMutex overrideMutex;
 QString toolPathOverride;
+
+QMutex environmentMutex;
+std::optional<QProcessEnvironment> preparedEnvironment;
+
+QProcessEnvironment environmentWithoutActivation()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : activationEnvironmentVariables())
+        environment.remove(name);
+    return environment;
+}
 
 QString platformToolPathUncached()
 {
@@ -67,9 +84,40 @@ QString toolPath()
             return toolPathOverride;
     }
     const QString fromEnvironment = qEnvironmentVariable(kPathEnvironmentVariable);
-    if (!fromEnvironment.isEmpty())
+    if (fromEnvironment.isEmpty())
+        return builtIn;
+    // A relative name would be looked up in the current folder (or the
+    // search path), which anyone who can write there controls.
+    if (QDir::isAbsolutePath(fromEnvironment))
         return fromEnvironment;
+    static std::once_flag warned;
+    std::call_once(warned, [&fromEnvironment, &builtIn] {
+        qCWarning(propertyListToolLog, "%s=\"%s\" is ignored: it must be an absolute path; using %s", kPathEnvironmentVariable,
+                  qUtf8Printable(fromEnvironment), qUtf8Printable(builtIn));
+    });
     return builtIn;
+}
+
+QStringList activationEnvironmentVariables()
+{
+    return {QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("DESKTOP_STARTUP_ID")};
+}
+
+void prepareLaunchEnvironment()
+{
+    QProcessEnvironment environment = environmentWithoutActivation();
+    const QMutexLocker lock(&environmentMutex);
+    preparedEnvironment = std::move(environment);
+}
+
+QProcessEnvironment launchEnvironment()
+{
+    {
+        const QMutexLocker lock(&environmentMutex);
+        if (preparedEnvironment)
+            return *preparedEnvironment;
+    }
+    return environmentWithoutActivation();
 }
 
 void setToolPathOverride(const QString &path)
@@ -115,15 +163,16 @@ std::optional<Invocation> invocationForConversion(const QString &workingCopyPath
     }
 
     Invocation invocation;
-    invocation.arguments = {QStringLiteral("-convert"), format, workingCopyPath};
+    invocation.arguments = {QStringLiteral("-convert"), format};
     invocation.convertedFilePath = workingCopyPath;
     if (!extension.isEmpty()) {
         invocation.arguments << QStringLiteral("-e") << extension;
         invocation.convertedFilePath = replacingPathExtension(workingCopyPath, extension);
     }
-    // After the path, as "-e": what several working copies share follows them.
     if (jsonFallback && exportFormat == PlistFormatTypeJSON)
         invocation.arguments << QString::fromLatin1(kJSONFallbackOption);
+    // Everything after "--" is a file, whatever its name begins with.
+    invocation.arguments << QString::fromLatin1(kEndOfOptions) << workingCopyPath;
     return invocation;
 }
 
@@ -140,6 +189,10 @@ ToolExit runTool(const QString &program, const QStringList &arguments)
         return exit;
     }
     QProcess tool;
+    // An environment of its own, so that starting the tool reads nothing of
+    // the process's (which the GUI thread may be changing), and never the
+    // launcher's activation token.
+    tool.setProcessEnvironment(launchEnvironment());
     // A process group of its own: a run that is stopped ends the tool with
     // whatever it started, and a Ctrl-C meant for Corvane is Corvane's to
     // handle. On Linux the tool also dies with the thread that waits for it,

@@ -6,17 +6,26 @@
 #include "engine/PlistFileConversionResult.h"
 #include "engine/PlistFormatType.h"
 
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
 
+Q_DECLARE_LOGGING_CATEGORY(propertyListToolLog)
+
 namespace corvane::PropertyListTool {
 
-// The environment variable that, when set and not empty, names the tool
-// instead of the platform default.
+// The environment variable that, when set to an absolute path, names the
+// tool instead of the platform default. Any other value is ignored, with one
+// warning on the "corvane.plutil" logging category.
 inline constexpr char kPathEnvironmentVariable[] = "CORVANE_PLUTIL";
+
+// Ends the options on every command line the run gives the tool: the paths
+// that follow are files, even one that begins with "-".
+inline constexpr char kEndOfOptions[] = "--";
 
 // The tool every run launches: the override when one is set (see below),
 // otherwise /usr/bin/plutil on macOS and corvane-plutil beside the running
@@ -50,8 +59,23 @@ struct ToolExit {
     QByteArray standardError;
 };
 
+// The environment variables that hand a launcher's focus to a window
+// (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID). They belong to the window the
+// launch was for and are never given to a tool.
+QStringList activationEnvironmentVariables();
+
+// Takes the environment that tools are launched with from the process's own,
+// without the activation variables. A run calls this on the thread that
+// starts it (with toolPath()), so that its workers never read the process's
+// environment while the GUI thread may change it.
+void prepareLaunchEnvironment();
+
+// The environment the next launch gets: the one prepared last, or (when none
+// was) the process's own without the activation variables.
+QProcessEnvironment launchEnvironment();
+
 // Runs the tool at `program` with `arguments` and waits for it, reading both
-// of its output streams to the end.
+// of its output streams to the end. The tool gets launchEnvironment().
 ToolExit runTool(const QString &program, const QStringList &arguments);
 
 // A failure of the tool for one working copy: Corvane's code 0 with
@@ -76,11 +100,11 @@ struct Invocation {
 };
 
 // The command line that converts a property-list working copy (whose name
-// ends in "plist") for an item: "-convert", the format, the path, "-e" with
-// an extension when the result must get another one, and for JSON with
+// ends in "plist") for an item: "-convert", the format, "-e" with an
+// extension when the result must get another one, for JSON with
 // `jsonFallback` the tool's "-json-fallback" (dates and data become JSON
-// strings rather than failing the file). nullopt for a format that cannot be
-// exported.
+// strings rather than failing the file), then "--" and the path (always
+// last). nullopt for a format that cannot be exported.
 inline constexpr char kJSONFallbackOption[] = "-json-fallback";
 std::optional<Invocation> invocationForConversion(const QString &workingCopyPath, PlistFormatType exportFormat,
                                                   const QString &exportFilename,

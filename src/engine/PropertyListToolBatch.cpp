@@ -6,8 +6,6 @@ namespace corvane::PropertyListTool {
 
 namespace {
 
-// The path sits third in a command line: "-convert", the format, the path.
-constexpr qsizetype kPathArgument = 2;
 
 // The longest of `names` that begins `text` at `position`, followed by ": ".
 qsizetype matchingNameLength(const QString &text, qsizetype position, const QStringList &names)
@@ -30,8 +28,9 @@ struct MessageStart {
 
 QStringList sharedArguments(const Invocation &invocation)
 {
+    // The path is last, after "--".
     QStringList arguments = invocation.arguments;
-    arguments.removeAt(kPathArgument);
+    arguments.removeLast();
     return arguments;
 }
 
@@ -92,9 +91,8 @@ QList<PlistFileConversionResult> convertBatch(const QString &tool, const QList<B
         return results;
     }
 
-    // "-convert FORMAT" and the paths, then any "-e EXTENSION".
-    const QStringList shared = sharedArguments(items.first().invocation);
-    QStringList arguments = shared.first(kPathArgument);
+    // "-convert FORMAT", any "-e EXTENSION", "--", then the paths.
+    QStringList arguments = sharedArguments(items.first().invocation);
     QList<QStringList> namesOfFile;
     for (const BatchItem &item : items) {
         const QString path = item.workingCopyURL.toLocalFile();
@@ -103,7 +101,6 @@ QList<PlistFileConversionResult> convertBatch(const QString &tool, const QList<B
         if (item.invocation.convertedFilePath != path)
             namesOfFile.last() << item.invocation.convertedFilePath;
     }
-    arguments << shared.mid(kPathArgument);
 
     // A launch that exits 0 converted every file: a tool exits 0 only when
     // all of them succeeded.

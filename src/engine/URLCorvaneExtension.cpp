@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace corvane::URLCorvaneExtension {
@@ -23,10 +24,36 @@ QString pathOf(const QUrl &url)
     return path;
 }
 
+// A file URL whose path no file may be looked up by.
+bool hasUnsafeLocalPath(const QUrl &url)
+{
+    return url.isLocalFile() && !localFilePath(url);
+}
+
 }  // namespace
+
+bool containsControlCharacters(QStringView path)
+{
+    return std::any_of(path.begin(), path.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    });
+}
+
+std::optional<QString> localFilePath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    QString path = url.toLocalFile();
+    if (containsControlCharacters(path))
+        return std::nullopt;
+    return path;
+}
 
 bool representsPlistFile(const QUrl &url)
 {
+    if (hasUnsafeLocalPath(url))
+        return false;
     const std::optional<QString> type = TypeIdentifiers::typeIdentifierForURL(url);
     if (!type)
         return false;
@@ -37,6 +64,8 @@ bool representsPlistFile(const QUrl &url)
 
 bool representsCSVFile(const QUrl &url)
 {
+    if (hasUnsafeLocalPath(url))
+        return false;
     const std::optional<QString> type = TypeIdentifiers::typeIdentifierForURL(url);
     if (!type)
         return false;

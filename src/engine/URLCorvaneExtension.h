@@ -9,13 +9,27 @@
 
 namespace corvane::URLCorvaneExtension {
 
+// Whether a decoded path holds a NUL or another control character (C0, DEL
+// or C1). Such a path is never taken from a URL: a NUL cuts the path short
+// where the system reads it ("/etc/passwd%00.csv" would open /etc/passwd,
+// taken as CSV by its name), and the others hide what a path is from the
+// person who reads it.
+bool containsControlCharacters(QStringView path);
+
+// The path of a local file URL, decoded; nullopt when the URL is not a
+// local file or its path holds a control character. Every place that turns
+// a URL from outside (the session bus, a drop) into a path goes through
+// this, before any other check.
+std::optional<QString> localFilePath(const QUrl &url);
+
 // The file's type (by name) conforms to property list, XML property list or
 // binary property list. False when the type cannot be looked up (no such
-// file, not a local file).
+// file, not a local file, a path with a control character).
 bool representsPlistFile(const QUrl &url);
 
 // The file's type is comma-separated or tab-separated text (.csv, .tsv,
-// .tab): both go through the CSV reader, which detects the delimiter.
+// .tab): both go through the CSV reader, which detects the delimiter. False
+// for a path with a control character, as above.
 bool representsCSVFile(const QUrl &url);
 
 // The URL's path for messages; its full text when it has no path; empty

@@ -40,6 +40,8 @@ CorvaneMainViewController::CorvaneMainViewController(QWidget *parent)
     setObjectName(QStringLiteral("CorvaneMainViewController"));
     _tableView->setModel(_tableModel);
     _tableView->setDataSource(this);
+    connect(_tableModel, &PlistConversionTableModel::inputFormatOfItemBecameKnown, this,
+            &CorvaneMainViewController::startConversionRunOnceFormatsAreKnown);
     connect(_tableView, &PlistConversionTableView::editCommitDidEnd, this,
             &CorvaneMainViewController::removeItemsHeldForEditCommit);
     buildLayout();
@@ -203,7 +205,9 @@ bool CorvaneMainViewController::_doAddPlistFilesForURLs(const QList<QUrl> &urls)
     QList<PlistConversionInfoObject *> newItems;
     for (const QUrl &url : urls) {
         const QString name = ExportNames::exportNameForNewItem(url, existingNames);
-        auto *item = new PlistConversionInfoObject(url, exportFormat, name);
+        // Found out on a worker thread: a large file never holds the window.
+        auto *item = new PlistConversionInfoObject(url, exportFormat, name,
+                                                   PlistConversionInfoObject::FormatSniffing::InBackground);
         if (_tableModel->containsEqualItem(item)) {
             delete item;
             continue;
@@ -249,6 +253,8 @@ void CorvaneMainViewController::removeItems(const QList<PlistConversionInfoObjec
     }
     _tableModel->removeItems(items);
     _updateEnabledStateForControls();
+    // A run waiting for formats may wait for these no longer.
+    startConversionRunOnceFormatsAreKnown();
 }
 
 void CorvaneMainViewController::removeItemsHeldForEditCommit() {
@@ -381,7 +387,8 @@ QList<QUrl> CorvaneMainViewController::fileURLsOnPasteboard(const QMimeData *dat
         return fileURLs;
     const QList<QUrl> urls = data->urls();
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
+        // A path with a NUL or another control character is no file to list.
+        if (URLCorvaneExtension::localFilePath(url))
             fileURLs.append(url);
     }
     return fileURLs;
@@ -474,7 +481,6 @@ void CorvaneMainViewController::convertButtonAction() {
         return;
     setIsConvertingPlistFilesOperationInProgress(true);
     _isConversionAbandoned = false;
-    const bool severalFiles = plistFiles().size() > 1;
 
     // Ends an export-name edit in progress, so the name typed so far is committed
     // before the items are handed over.
@@ -487,13 +493,46 @@ void CorvaneMainViewController::convertButtonAction() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     _progressSheet = sheet;
     sheet->present();
+    connect(sheet, &ProgressViewController::stopRequested, this, &CorvaneMainViewController::stopConversionAction);
+
+    // A file still being looked at (a large one, a slow disk) decides how it
+    // converts: the run starts once every format is known, and Stop ends
+    // the wait.
+    if (_tableModel->hasItemsWithUnknownInputFormat()) {
+        _isWaitingForInputFormats = true;
+        sheet->setStatus(tr("Checking File Formats..."), 0.0);
+        return;
+    }
+    startConversionRun();
+}
+
+void CorvaneMainViewController::startConversionRunOnceFormatsAreKnown() {
+    if (!_isWaitingForInputFormats || _tableModel->hasItemsWithUnknownInputFormat())
+        return;
+    _isWaitingForInputFormats = false;
+    // Every file went meanwhile: nothing to convert.
+    if (plistFiles().isEmpty()) {
+        if (_progressSheet)
+            _progressSheet->dismiss();
+        setIsConvertingPlistFilesOperationInProgress(false);
+        return;
+    }
+    startConversionRun();
+}
+
+void CorvaneMainViewController::startConversionRun() {
+    const bool severalFiles = plistFiles().size() > 1;
+    ProgressViewController *sheet = _progressSheet;
+    if (!sheet) {
+        setIsConvertingPlistFilesOperationInProgress(false);
+        return;
+    }
     sheet->setStatus(tr("Copying Source Plist Files..."), 0.0);
 
     auto converter = std::make_shared<PlistFileConverter>(plistFiles(), preferredFileExtensionForXMLExport());
     converter->setShouldAttemptToConvertCSVFilesToArrayOfDictionariesPlist(preferArrayOfDictionariesWhenConvertingCSV());
     sheet->setMaxProgressValue(converter->maxProgressValue());
     _runningConverter = converter;
-    connect(sheet, &ProgressViewController::stopRequested, this, &CorvaneMainViewController::stopConversionAction);
 
     const QPointer<CorvaneMainViewController> self(this);
     const QPointer<ProgressViewController> sheetGuard(sheet);
@@ -638,6 +677,14 @@ void CorvaneMainViewController::finishConversion(const std::shared_ptr<PlistFile
 }
 
 void CorvaneMainViewController::stopConversionAction() {
+    if (_isWaitingForInputFormats) {
+        // Stopped before the run began: nothing was copied, nothing to clean up.
+        _isWaitingForInputFormats = false;
+        if (_progressSheet)
+            _progressSheet->dismiss();
+        setIsConvertingPlistFilesOperationInProgress(false);
+        return;
+    }
     if (const std::shared_ptr<PlistFileConverter> converter = _runningConverter.lock())
         converter->stop();
 }

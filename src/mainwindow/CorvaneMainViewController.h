@@ -104,8 +104,12 @@ public:
     static bool isAcceptableDraggedURL(const QUrl &url);
     static QList<QUrl> fileURLsOnPasteboard(const QMimeData *data);
 
-    // Converting.
+    // Converting. Shows the progress sheet at once; while a listed file's
+    // format is still being found out, the sheet says so and the run starts
+    // once every format is known (Stop ends the wait).
     void convertButtonAction();
+    // True from a Convert that found a format unknown until the run starts.
+    bool isWaitingForInputFormats() const { return _isWaitingForInputFormats; }
     // The progress sheet's Stop: the run ends, nothing is saved, the list stays as
     // it was, and its temporary folder goes.
     void stopConversionAction();
@@ -143,6 +147,10 @@ private:
     void saveConvertedFiles(const QUrl &destination, bool severalFiles,
                             const QList<PlistFileConversionSuccess> &successes);
     void finishConversion(const std::shared_ptr<PlistFileConverter> &converter);
+    // Makes the job and starts the run under the progress sheet.
+    void startConversionRun();
+    // Starts the run that Convert deferred, once no row's format is unknown.
+    void startConversionRunOnceFormatsAreKnown();
 
     PlistConversionTableModel *_tableModel;
     PlistConversionTableView *_tableView;
@@ -157,6 +165,8 @@ private:
     // The job of the run in progress, while there is one.
     std::weak_ptr<PlistFileConverter> _runningConverter;
     bool _isConversionAbandoned = false;
+    // Convert was pressed while some format was still being found out.
+    bool _isWaitingForInputFormats = false;
     AlertsAndPanels *_alertsAndPanels;
     bool _isConvertingPlistFilesOperationInProgress = false;
     bool _isOpenPanelSheetAttached = false;

@@ -60,6 +60,8 @@ QVariant PlistConversionTableModel::data(const QModelIndex &index, int role) con
     case ItemRole:
         return QVariant::fromValue(const_cast<PlistConversionInfoObject *>(item));
     case InputFormatDisplayRole:
+        if (!item->isInputFormatKnown())
+            return tr("Current Format: Checking…");
         return tr("Current Format: %1").arg(PlistConversionInfoObject::userDisplayStringForPlistFormat(item->inputFormatType()));
     case ExportFormatRole:
         return QVariant::fromValue<qint64>(item->exportFormatType());
@@ -133,8 +135,12 @@ QList<PlistConversionInfoObject *> PlistConversionTableModel::appendItems(const 
         return accepted;
     const int first = static_cast<int>(_items.size());
     beginInsertRows({}, first, first + static_cast<int>(accepted.size()) - 1);
-    for (PlistConversionInfoObject *item : accepted)
+    for (PlistConversionInfoObject *item : accepted) {
         item->setParent(this);
+        if (!item->isInputFormatKnown())
+            connect(item, &PlistConversionInfoObject::inputFormatTypeKnown, this,
+                    &PlistConversionTableModel::inputFormatDidBecomeKnown);
+    }
     _items.append(accepted);
     _listedURLs.unite(acceptedURLs);
     endInsertRows();
@@ -191,7 +197,26 @@ void PlistConversionTableModel::reloadExportOptionsColumn() {
     emit dataChanged(index(0, ExportFormatColumn), index(static_cast<int>(_items.size()) - 1, ExportFormatColumn));
 }
 
+bool PlistConversionTableModel::hasItemsWithUnknownInputFormat() const {
+    return std::any_of(_items.cbegin(), _items.cend(),
+                       [](const PlistConversionInfoObject *item) { return !item->isInputFormatKnown(); });
+}
+
+void PlistConversionTableModel::inputFormatDidBecomeKnown(PlistConversionInfoObject *item) {
+    const int row = rowOfItem(item);
+    if (row < 0)
+        return;
+    // The format shows in the file's cell only; an export name being edited
+    // in the other cell is left alone.
+    emit dataChanged(index(row, FileNameColumn), index(row, FileNameColumn));
+    emit inputFormatOfItemBecameKnown(item);
+}
+
 void PlistConversionTableModel::discard(PlistConversionInfoObject *item) {
+    // Its format is no longer wanted: a sniff still going stops reading.
+    item->cancelFormatSniffing();
+    disconnect(item, &PlistConversionInfoObject::inputFormatTypeKnown, this,
+               &PlistConversionTableModel::inputFormatDidBecomeKnown);
     // A move-or-delete notice for this item may be on its way; deleting later lets
     // the engine drop it safely, and the item stops watching when it goes. It stays a
     // child of the model so nothing leaks if the event loop never runs again.

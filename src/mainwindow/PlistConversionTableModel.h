@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PlistConversionInfoObject.h"
 #include "engine/PlistFormatType.h"
 
 #include <QAbstractTableModel>
@@ -8,8 +9,6 @@
 #include <QUrl>
 
 namespace corvane {
-
-class PlistConversionInfoObject;
 
 // The queue of files waiting to be converted (an ordered set: one item per source
 // URL, in the order added) as a two-column table: the source file, and its export
@@ -21,7 +20,7 @@ public:
     enum Column { FileNameColumn = 0, ExportFormatColumn = 1, ColumnCount = 2 };
     enum Role {
         ItemRole = Qt::UserRole + 1,         // PlistConversionInfoObject *
-        InputFormatDisplayRole,              // "Current Format: XML"
+        InputFormatDisplayRole,              // "Current Format: XML", or "…: Checking…" until known
         ExportFormatRole,                    // PlistFormatType as qint64
         ExportFormatEditableRole,            // bool: the row's pop-up is enabled
     };
@@ -59,9 +58,16 @@ public:
     void setExportFormatForAllItems(PlistFormatType format);
     // Refreshes the export column of every row (the "apply to all" controls changed).
     void reloadExportOptionsColumn();
+    // Rows whose format is still being found out (sniffed on a worker thread).
+    bool hasItemsWithUnknownInputFormat() const;
+
+signals:
+    // A listed item's format has become known; its row shows it already.
+    void inputFormatOfItemBecameKnown(corvane::PlistConversionInfoObject *item);
 
 private:
     void discard(PlistConversionInfoObject *item);
+    void inputFormatDidBecomeKnown(PlistConversionInfoObject *item);
 
     QList<PlistConversionInfoObject *> _items;
     QSet<QUrl> _listedURLs;

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "PreferencesWindow.h"
 
+#include "engine/PlistConversionInfoObject.h"
 #include "mainwindow/CorvaneMainViewController.h"
 #include "mainwindow/CorvaneMainWindow.h"
 #include "mainwindow/PlistConversionTableView.h"
@@ -188,6 +189,10 @@ private slots:
         table = freshInterface(content->tableView());
         QAccessibleTableInterface *cells = table->tableInterface();
         QVERIFY(cells);
+        // Until the file has been looked at (on a worker thread), its row says so.
+        if (!content->plistFiles().constFirst()->isInputFormatKnown())
+            QVERIFY(cells->cellAt(0, 0)->text(QAccessible::Name).contains(QString::fromUtf8("Checking…")));
+        QTRY_VERIFY(content->plistFiles().constFirst()->isInputFormatKnown());
         const QString file = cells->cellAt(0, 0)->text(QAccessible::Name);
         const QString export_ = cells->cellAt(0, 1)->text(QAccessible::Name);
         QVERIFY2(file.contains(QLatin1String("Settings.plist")) && file.contains(QLatin1String("XML")),

@@ -466,6 +466,54 @@ private slots:
             QCOMPARE(delegate.mainViewController()->plistFiles().size(), served ? 1 : 0);
     }
 
+    // Each file to view is a window of its own: a request for more than 20
+    // new windows asks first, through the delegate's alert seam; windows
+    // already open, and a file named twice, count once or not at all.
+    void manyViewersAskFirst_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("alreadyOpen");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("viewers");
+        QTest::newRow("20 open unasked") << 20 << 0 << 0 << false << QString() << 20;
+        QTest::newRow("21 ask, open") << 21 << 0 << 0 << true << "Open 21 viewer windows?" << 21;
+        QTest::newRow("21 ask, cancelled") << 21 << 0 << 0 << false << "Open 21 viewer windows?" << 0;
+        QTest::newRow("25, 5 already open: 20 new") << 25 << 5 << 0 << false << QString() << 25;
+        QTest::newRow("20 files named twice") << 20 << 0 << 20 << false << QString() << 20;
+        QTest::newRow("120 ask, cancelled") << 120 << 0 << 0 << false << "Open 120 viewer windows?" << 0;
+    }
+    void manyViewersAskFirst() {
+        QFETCH(int, files);
+        QFETCH(int, alreadyOpen);
+        QFETCH(int, repeats);
+        QFETCH(bool, answer);
+        QFETCH(QString, question);
+        QFETCH(int, viewers);
+
+        AppDelegate delegate;
+        HeldOpenPanel alerts;
+        alerts.confirmationAnswer = answer;
+        delegate.setAlertsAndPanels(&alerts);
+        QStringList uris;
+        for (int i = 0; i < files; ++i)
+            uris << makePlistFile(*_files, QStringLiteral("v%1.plist").arg(i)).toString();
+        for (int i = 0; i < repeats; ++i)
+            uris << uris.at(i);
+        if (alreadyOpen > 0)
+            delegate.openInPlistPlainTextViewer(uris.first(alreadyOpen), nullptr);
+        QVERIFY(alerts.questions.isEmpty());
+
+        QString message = QStringLiteral("untouched");
+        delegate.openInPlistPlainTextViewer(uris, &message);
+        QCOMPARE(message, QStringLiteral("untouched"));  // declining is no failure
+        QCOMPARE(alerts.questions, question.isEmpty() ? QStringList{} : QStringList{question});
+        if (!question.isEmpty())
+            QCOMPARE(alerts.confirmButtonTitles, QStringList{QStringLiteral("Open %1 Windows").arg(files)});
+        QCOMPARE(delegate.plainTextViewerWindowControllers().size(), qsizetype(viewers));
+        delegate.setAlertsAndPanels(nullptr);
+    }
+
     void oneViewerPerURLReleasedWhenItsWindowCloses() {
         AppDelegate delegate;
         const QUrl a = makePlistFile(*_files, QStringLiteral("a.plist"));

@@ -115,6 +115,28 @@ private slots:
         QCOMPARE(badge.text(), text);
     }
 
+    // The question before many viewer windows counts in each language's own
+    // plural forms.
+    void theViewerQuestionCounts_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("English") << "en" << 21 << "Open 21 viewer windows?" << "Open 21 Windows";
+        QTest::newRow("German") << "de" << 120 << QString::fromUtf8("120 Anzeigefenster öffnen?") << QString::fromUtf8("120 Fenster öffnen");
+        QTest::newRow("French") << "fr" << 21 << QString::fromUtf8("Ouvrir 21 fenêtres de visualisation\u00a0?")
+                                << QString::fromUtf8("Ouvrir 21 fenêtres");
+    }
+    void theViewerQuestionCounts() {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, question);
+        QFETCH(QString, button);
+        QCOMPARE(ApplicationTranslations::installTranslations(*qApp, {language}), language);
+        QCOMPARE(QCoreApplication::translate("corvane::AppDelegate", "Open %n viewer windows?", nullptr, count), question);
+        QCOMPARE(QCoreApplication::translate("corvane::AppDelegate", "Open %n Windows", nullptr, count), button);
+    }
+
     // Each translation reaches Corvane's windows and Qt's own texts, and keeps the
     // menus' mnemonics apart.
     void eachTranslationSpeaksInTheWindows_data() {

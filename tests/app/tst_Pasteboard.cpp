@@ -33,6 +33,17 @@ private slots:
             << QStringList{"file:///tmp/My%20Files/Zo%C3%AB.plist"} << QStringList{"file:///tmp/My Files/Zoë.plist"};
         QTest::newRow("malformed URI is dropped") << QStringList{"file:///a%zz.plist", "file:///ok.plist"}
                                                   << QStringList{"file:///ok.plist"};
+        // A decoded NUL would cut the path short where the system reads it:
+        // /etc/passwd opened, yet taken as CSV by its name.
+        QTest::newRow("a NUL in the path is refused")
+            << QStringList{"file:///etc/passwd%00.csv", "file:///ok.plist"} << QStringList{"file:///ok.plist"};
+        QTest::newRow("a line break in the path is refused") << QStringList{"file:///tmp/a%0Ab.plist"} << QStringList{};
+        QTest::newRow("an escape in the path is refused") << QStringList{"file:///tmp/%1B%5B2J.plist"} << QStringList{};
+        QTest::newRow("DEL in the path is refused") << QStringList{"file:///tmp/a%7F.plist"} << QStringList{};
+        QTest::newRow("a C1 control in the path is refused") << QStringList{"file:///tmp/a%C2%85.plist"}
+                                                             << QStringList{};
+        QTest::newRow("a NUL through localhost is refused") << QStringList{"file://localhost/etc/passwd%00.plist"}
+                                                            << QStringList{};
         QTest::newRow("empty pasteboard") << QStringList{} << QStringList{};
     }
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
@@ -203,6 +204,29 @@ private slots:
         }
         QCOMPARE(_launcher.nextMessage().text, QByteArray("remove: ID=raised_TIME2"));
         QCOMPARE(_launcher.nextMessage(500).text, QByteArray());
+    }
+
+    // Off Wayland the tokens never pass through the process's environment:
+    // what is there stays (nothing is set, nothing removed) while windows are
+    // raised, and the token still reaches the raise.
+    void raisingLeavesTheEnvironmentAlone() {
+        qputenv("XDG_ACTIVATION_TOKEN", "left-by-the-launch");
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_ACTIVATION_TOKEN"); });
+        QList<ActivationToken> spent;
+        WindowActivation::setObserver([&spent](QWidget *, const ActivationToken &token) { spent << token; });
+        const auto noObserver = qScopeGuard([] { WindowActivation::setObserver({}); });
+        QWidget window;
+        window.show();
+        const ActivationToken token{QStringLiteral("wayland-token"), QStringLiteral("env_TIME5")};
+        {
+            const WindowActivation::RequestScope request(token);
+            WindowActivation::activateWindow(&window);
+        }
+        QCOMPARE(spent.size(), 1);
+        QVERIFY(spent.first() == token);
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("left-by-the-launch"));
+        QVERIFY(!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"));
+        QCOMPARE(_launcher.nextMessage().text, QByteArray("remove: ID=env_TIME5"));
     }
 
     // An id for a program Corvane launches: unique, and stamped with the

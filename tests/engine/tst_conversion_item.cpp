@@ -1,9 +1,11 @@
 // Conversion items: identity, classification on creation, names, and format
 // sniffing of real files.
 #include "engine/PlistConversionInfoObject.h"
+#include "engine/PlistFormatSniffing.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -197,11 +199,141 @@ private slots:
         QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(
                      QUrl::fromLocalFile(_dir.filePath("folder.plist"))),
                  PlistFormatTypeUnrecognized);
+        // A decoded NUL would cut the path short: "xml%00.json" is not "xml".
+        const QUrl xml = write("xml", "<plist version=\"1.0\"><true/></plist>");
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(xml), PlistFormatTypeXML);
+        QCOMPARE(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(
+                     QUrl(xml.toString(QUrl::FullyEncoded) + "%00.json", QUrl::StrictMode)),
+                 PlistFormatTypeUnrecognized);
         const QUrl locked = write("locked.plist", "<plist version=\"1.0\"><true/></plist>");
         QFile::setPermissions(locked.toLocalFile(), QFileDevice::Permissions());
         if (QFile(locked.toLocalFile()).open(QIODevice::ReadOnly))
             QSKIP("running with privileges that read any file");
         QCOMPARE(PlistConversionInfoObject(locked, PlistFormatTypeXML).inputFormatType(), PlistFormatTypeUnrecognized);
+    }
+
+    // A file larger than kWholeReadLimit is judged by its start (and a
+    // binary list by its trailer): the files here are a gigabyte, sparse, so
+    // everything after the start is zeros that a whole read would reject.
+    void sniffingALargeFileReadsOnlyItsStart_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("trailer");  // the last 32 bytes, when set
+        QTest::addColumn<qint64>("format");
+        const qint64 size = qint64(1) << 30;
+        const auto trailer = [](quint8 offsetSize, quint64 objects, quint64 top, qint64 tableAt) {
+            QByteArray t(32, '\0');
+            t[6] = char(offsetSize);
+            t[7] = 1;
+            for (int i = 0; i < 8; ++i) {
+                t[8 + i] = char(objects >> (56 - 8 * i));
+                t[16 + i] = char(top >> (56 - 8 * i));
+                t[24 + i] = char(quint64(tableAt) >> (56 - 8 * i));
+            }
+            return t;
+        };
+        QTest::newRow("xml") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                                           "\"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">\n<plist version=\"1.0\">\n<array>")
+                             << QByteArray() << qint64(1);
+        QTest::newRow("xml, a comment first, a dict at the root")
+            << QByteArray("\xEF\xBB\xBF<!-- exported -->\n<dict>\n<key>a</key>") << QByteArray() << qint64(1);
+        QTest::newRow("xml in UTF-16")
+            << QByteArray("\xFF\xFE<\0p\0l\0i\0s\0t\0>\0<\0a\0r\0r\0a\0y\0>\0", 30) << QByteArray() << qint64(1);
+        QTest::newRow("xml that is no property list") << QByteArray("<?xml version=\"1.0\"?>\n<svg width=\"1\">")
+                                                      << QByteArray() << qint64(-50);
+        QTest::newRow("json array") << QByteArray("\n [1, 2,") << QByteArray() << qint64(3);
+        QTest::newRow("json object") << QByteArray("{\n  \"a \\\" b\" : [") << QByteArray() << qint64(3);
+        QTest::newRow("old-style text") << QByteArray("{ a = (1, 2);") << QByteArray() << qint64(-50);
+        QTest::newRow("old-style text with a quoted key") << QByteArray("{ \"a\" = 1;") << QByteArray() << qint64(-50);
+        QTest::newRow("binary whose trailer fits")
+            << QByteArray("bplist00\x10\x01", 10) << trailer(1, 1, 0, size - 33) << qint64(2);
+        QTest::newRow("binary whose offset table runs past the trailer")
+            << QByteArray("bplist00\x10\x01", 10) << trailer(1, 2, 0, size - 33) << qint64(-50);
+        QTest::newRow("binary whose top object is not one of them")
+            << QByteArray("bplist00\x10\x01", 10) << trailer(1, 1, 1, size - 33) << qint64(-50);
+        QTest::newRow("binary without a trailer") << QByteArray("bplist00\x10\x01", 10) << QByteArray() << qint64(-50);
+        QTest::newRow("nothing but zeros") << QByteArray() << QByteArray() << qint64(-50);
+    }
+    void sniffingALargeFileReadsOnlyItsStart()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, trailer);
+        QFETCH(qint64, format);
+        const QString path = _dir.filePath("large.plist");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(head);
+        const qint64 size = qint64(1) << 30;
+        QVERIFY(file.resize(size));
+        if (!trailer.isEmpty()) {
+            QVERIFY(file.seek(size - 32));
+            file.write(trailer);
+        }
+        file.close();
+        QVERIFY(QFileInfo(path).size() > kWholeReadLimit);
+        QCOMPARE(qint64(PlistConversionInfoObject::sniffPlistFormatOfPropertyListAtURL(QUrl::fromLocalFile(path))), format);
+        QFile::remove(path);
+    }
+
+    // Sniffed in the background, a format is unknown until the answer comes
+    // through the event loop; a CSV file is known at once, never read.
+    void sniffingInTheBackground()
+    {
+        const QUrl xml = write("bg.plist", "<plist version=\"1.0\"><true/></plist>");
+        PlistConversionInfoObject item(xml, PlistFormatTypeJSON, "bg", PlistConversionInfoObject::FormatSniffing::InBackground);
+        QSignalSpy known(&item, &PlistConversionInfoObject::inputFormatTypeKnown);
+        QVERIFY(!item.isInputFormatKnown());
+        QCOMPARE(item.inputFormatType(), PlistFormatTypeUnrecognized);
+        QTRY_COMPARE(known.size(), 1);
+        QVERIFY(item.isInputFormatKnown());
+        QCOMPARE(item.inputFormatType(), PlistFormatTypeXML);
+
+        PlistConversionInfoObject csv(write("t.csv", "a,b\n"), PlistFormatTypeXML, "t",
+                                      PlistConversionInfoObject::FormatSniffing::InBackground);
+        QVERIFY(csv.isInputFormatKnown());
+        QCOMPARE(csv.inputFormatType(), PlistFormatTypeCSV);
+    }
+
+    // A sniff called off (its item removed or gone) never answers.
+    void aSniffCalledOffNeverAnswers_data()
+    {
+        QTest::addColumn<bool>("destroyReceiver");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("receiver destroyed") << true;
+    }
+    void aSniffCalledOffNeverAnswers()
+    {
+        QFETCH(bool, destroyReceiver);
+        QSemaphore started, release;
+        setBeforeBackgroundSniffForTesting([&](const QUrl &) {
+            started.release();
+            release.acquire();
+        });
+        const auto unhook = qScopeGuard([] { setBeforeBackgroundSniffForTesting({}); });
+        auto receiver = std::make_unique<QObject>();
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        int answers = 0;
+        sniffPlistFormatInBackground(write("off.plist", "<plist version=\"1.0\"><true/></plist>"), cancelled,
+                                     receiver.get(), [&answers](PlistFormatType) { ++answers; });
+        QVERIFY(started.tryAcquire(1, 10000));  // running, held before it reads
+        if (destroyReceiver)
+            receiver.reset();
+        else
+            cancelled->store(true);
+        release.release();
+        QVERIFY(waitForBackgroundSniffing(10000));
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        QCOMPARE(answers, 0);
+
+        // Not called off, the same sniff answers.
+        if (!receiver)
+            receiver = std::make_unique<QObject>();
+        setBeforeBackgroundSniffForTesting({});
+        sniffPlistFormatInBackground(write("on.plist", "<plist version=\"1.0\"><true/></plist>"),
+                                     std::make_shared<std::atomic<bool>>(false), receiver.get(),
+                                     [&answers](PlistFormatType format) { answers += format == PlistFormatTypeXML; });
+        QTRY_COMPARE(answers, 1);
     }
 };
 

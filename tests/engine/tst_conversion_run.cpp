@@ -24,7 +24,7 @@ using namespace corvane;
 
 namespace {
 
-// Converts each file given after the format as the real tool does, in
+// Converts each file given after "--" as the real tool does, in
 // order: a file that contains FAIL gets a message on standard error (and exit
 // status 3 at the end); one that contains CRASH kills the tool; with "-e" the
 // result is written beside the input. Each launch logs its command line in
@@ -32,12 +32,15 @@ namespace {
 const char kFakeTool[] = R"SH(#!/bin/sh
 line=$(printf '%s|' "$@"); printf '%s\n' "$line" >> "$FAKE_TOOL_LOG"
 shift 2
-extension=; previous=
-for argument in "$@"; do [ "$previous" = "-e" ] && extension=$argument; previous=$argument; done
-status=0; previous=
+extension=
+while [ "$1" != "--" ]; do
+  [ $# -gt 0 ] || { echo "no -- before the files" >&2; exit 64; }
+  if [ "$1" = "-e" ]; then extension=$2; shift; fi
+  shift
+done
+shift
+status=0
 for file in "$@"; do
-  if [ "$file" = "-e" ] || [ "$previous" = "-e" ]; then previous=$file; continue; fi
-  previous=$file
   if grep -q CRASH "$file"; then kill -SEGV $$; fi
   if grep -q FAIL "$file"; then echo "$file: not a property list (line 1)" >&2; status=3; continue; fi
   if [ -n "$extension" ]; then cp "$file" "${file%.*}.$extension"; fi
@@ -53,6 +56,11 @@ exit $status
 const char kStoppingTool[] = R"SH(#!/bin/sh
 line=$(printf '%s|' "$@"); printf '%s\n' "$line" >> "$FAKE_TOOL_LOG"
 shift 2
+while [ "$1" != "--" ]; do
+  [ $# -gt 0 ] || { echo "no -- before the files" >&2; exit 64; }
+  shift
+done
+shift
 for file in "$@"; do
   if grep -q FAIL "$file"; then echo "$file: stopped here" >&2; exit 1; fi
   printf converted > "$file.new" && mv "$file.new" "$file"
@@ -237,9 +245,9 @@ private slots:
         QCOMPARE(sources, job.originalURLsArray());
 
         QCOMPARE(toolCommandLines(),
-                 (QStringList{"-convert|binary1|" + temp + "/Two.plist|",
-                              "-convert|json|" + temp + "/Three file.plist|-e|json|",
-                              "-convert|xml1|" + temp + "/Data.plist|"}));
+                 (QStringList{"-convert|binary1|--|" + temp + "/Two.plist|",
+                              "-convert|json|-e|json|--|" + temp + "/Three file.plist|",
+                              "-convert|xml1|--|" + temp + "/Data.plist|"}));
         job.cleanUp();
         QVERIFY(!QFileInfo::exists(temp));
     }
@@ -329,6 +337,79 @@ private slots:
     // replacement tool comes from CORVANE_PLUTIL and gets the usual command
     // line; it is resolved when the run starts, so a change after that is
     // not seen by the run's workers.
+    // CORVANE_PLUTIL names the tool only as an absolute path: a relative
+    // one would run whatever the current folder holds under that name. It
+    // is ignored, with one warning however often the path is asked for.
+    void aRelativeToolPathIsIgnored()
+    {
+        PropertyListTool::setToolPathOverride(QString());
+        const auto restore = qScopeGuard([this] {
+            qunsetenv(PropertyListTool::kPathEnvironmentVariable);
+            PropertyListTool::setToolPathOverride(_dir.filePath("fake-plutil"));
+            QDir::setCurrent(QDir::tempPath());
+        });
+        QVERIFY(QDir::setCurrent(_dir.path()));  // where fake-plutil lies
+        qunsetenv(PropertyListTool::kPathEnvironmentVariable);
+        const QString builtIn = PropertyListTool::toolPath();
+        QVERIFY(QDir::isAbsolutePath(builtIn));
+
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                    const QString &message) {
+            if (QByteArrayView(context.category) == "corvane.plutil")
+                warnings << message;
+        });
+        const auto handler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        for (const char *relative : {"fake-plutil", "./fake-plutil", "../" , "sub/fake-plutil"}) {
+            qputenv(PropertyListTool::kPathEnvironmentVariable, relative);
+            QCOMPARE(PropertyListTool::toolPath(), builtIn);
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains("fake-plutil") && warnings.first().contains("absolute"),
+                 qPrintable(warnings.first()));
+
+        const QString absolute = _dir.filePath("fake-plutil");
+        qputenv(PropertyListTool::kPathEnvironmentVariable, QFile::encodeName(absolute));
+        QCOMPARE(PropertyListTool::toolPath(), absolute);
+        QCOMPARE(warnings.size(), 1);
+    }
+
+    // A launcher's activation token belongs to the window it was for: a tool
+    // never gets it, even while it is in the process's environment, and gets
+    // the rest of that environment as it was when the run started.
+    void toolsNeverGetTheActivationToken()
+    {
+        const QString tool = writeTool("env-tool", "#!/bin/sh\nenv > \"$ENV_TOOL_OUT\"\n");
+        const QString out = _dir.filePath("tool-environment.txt");
+        PropertyListTool::setToolPathOverride(tool);
+        const auto restore = qScopeGuard([this] {
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            qunsetenv("DESKTOP_STARTUP_ID");
+            qunsetenv("ENV_TOOL_OUT");
+            PropertyListTool::setToolPathOverride(_dir.filePath("fake-plutil"));
+        });
+        qputenv("ENV_TOOL_OUT", QFile::encodeName(out));
+        qputenv("XDG_ACTIVATION_TOKEN", "wayland-token-for-a-window");
+        qputenv("DESKTOP_STARTUP_ID", "x11-id_TIME7");
+
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(write("env.plist"), PlistFormatTypeBinary, "env")},
+                               "plist");
+        Recorder recorder;
+        recorder.start(job);
+        // Changed after the start: the run's tools keep what it started with.
+        qputenv("ENV_TOOL_OUT", "/nonexistent/elsewhere");
+        QTRY_VERIFY(recorder.completed);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray environment = file.readAll();
+        QVERIFY2(environment.contains("ENV_TOOL_OUT=" + QFile::encodeName(out) + "\n"), environment.constData());
+        QVERIFY2(environment.contains("PATH="), environment.constData());
+        QVERIFY2(!environment.contains("XDG_ACTIVATION_TOKEN"), environment.constData());
+        QVERIFY2(!environment.contains("DESKTOP_STARTUP_ID"), environment.constData());
+        job.cleanUp();
+    }
+
     void onlyEvidenceCountsAFileConverted()
     {
         const QString stopping = writeTool("stopping-tool", kStoppingTool);
@@ -386,7 +467,7 @@ private slots:
         // launch that stopped, except those its message named.
         const QString dir = temp.path() + "/";
         const auto launch = [&](std::initializer_list<int> files) {
-            QString line = "-convert|binary1|";
+            QString line = "-convert|binary1|--|";
             for (const int i : files)
                 line += dir + QString("ev%1.plist|").arg(i, 2, 10, QChar('0'));
             return line;
@@ -439,8 +520,8 @@ private slots:
         const QStringList launches = toolCommandLines();
         QVERIFY(std::none_of(launches.cbegin(), launches.cend(),
                              [](const QString &line) { return line.contains("/f4.plist"); }));
-        QVERIFY(launches.contains("-convert|binary1|" + temp.path() + "/f3.plist|"));
-        QVERIFY(launches.contains("-convert|binary1|" + temp.path() + "/f5.plist|" + temp.path() + "/f6.plist|"));
+        QVERIFY(launches.contains("-convert|binary1|--|" + temp.path() + "/f3.plist|"));
+        QVERIFY(launches.contains("-convert|binary1|--|" + temp.path() + "/f5.plist|" + temp.path() + "/f6.plist|"));
     }
 
     // Out of memory for the results of a stopped run (stopped while its
@@ -495,8 +576,8 @@ private slots:
         QTRY_VERIFY(recorder.completed);
         QCOMPARE(recorder.successes->size(), 2);
         const QString temp = job.temporaryDestinationDirectory().toLocalFile();
-        QCOMPARE(toolCommandLines(), (QStringList{"-convert|xml1|" + temp + "/Shouting.plist|",
-                                                  "-convert|xml1|" + temp + "/Typed.plist|-e|xml|"}));
+        QCOMPARE(toolCommandLines(), (QStringList{"-convert|xml1|--|" + temp + "/Shouting.plist|",
+                                                  "-convert|xml1|-e|xml|--|" + temp + "/Typed.plist|"}));
         QCOMPARE(names({recorder.successes->at(0).urlThatSucceeded(), recorder.successes->at(1).urlThatSucceeded()}),
                  (QStringList{"Typed.xml", "Shouting.plist"}));
         job.cleanUp();
@@ -537,6 +618,25 @@ private slots:
         const QString second = recorder.failures[1].failureError().localizedDescription();
         QVERIFY2(second.contains(folder.toLocalFile()) && second.contains("not a regular file"), qPrintable(second));
         QVERIFY(toolCommandLines().isEmpty());
+        job.cleanUp();
+    }
+
+    // A source whose path holds a NUL ("%00" in its URL) would open the file
+    // named by what comes before it: the copy is refused, nothing converts.
+    void aSourcePathWithANulIsNeverCopied()
+    {
+        const QUrl real = write("secret", "<plist version=\"1.0\"><true/></plist>");
+        const QUrl withNul(real.toString(QUrl::FullyEncoded) + "%00.plist", QUrl::StrictMode);
+        QVERIFY(withNul.toLocalFile().contains(QChar(0)));
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{item(withNul, PlistFormatTypeXML, "S")}, "plist");
+        Recorder recorder;
+        recorder.start(job);
+        QTRY_VERIFY(recorder.completed);
+        QVERIFY(!recorder.successes.has_value());
+        QCOMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures[0].failureError().code(), qint64(EINVAL));
+        QVERIFY(toolCommandLines().isEmpty());
+        QVERIFY(QDir(job.temporaryDestinationDirectory().toLocalFile()).isEmpty());
         job.cleanUp();
     }
 

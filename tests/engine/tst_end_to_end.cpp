@@ -1,6 +1,7 @@
 // Whole runs with the real corvane-plutil: sources in every serialisation to
 // every export format, checked by Python's plistlib; and the real tool's
 // failure reaching the result.
+#include "engine/FileTransfers.h"
 #include "engine/PlistConversionInfoObject.h"
 #include "engine/PlistFileConverter.h"
 #include "engine/PropertyListTool.h"
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace corvane;
 
@@ -229,6 +232,92 @@ private slots:
         QVERIFY(std::holds_alternative<PlistFileConversionFailure>(result));
         QCOMPARE(std::get<PlistFileConversionFailure>(result).failureError().localizedDescription(),
                  QStringLiteral("“Table” cannot be exported in format CSV."));
+    }
+
+    // A result gets its source's permission bits less the umask, as `cp`
+    // gives them, whether the tool wrote a new file beside the working copy,
+    // rewrote it in place, or the engine wrote CSV itself; and moving it to
+    // the user's folder keeps them, across file systems too.
+    void resultsGetTheSourcesPermissions_data()
+    {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<int>("sourceMode");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<qint64>("exportFormat");
+        QTest::addColumn<int>("resultMode");
+        QTest::newRow("0600 plist to JSON (a new file)") << "source.xml.plist" << 0600 << 022 << qint64(3) << 0600;
+        QTest::newRow("0600 plist to XML (in place)") << "source.binary.plist" << 0600 << 022 << qint64(1) << 0600;
+        QTest::newRow("0600 plist to binary (in place)") << "source.xml.plist" << 0600 << 022 << qint64(2) << 0600;
+        QTest::newRow("0600 CSV to XML") << "table.csv" << 0600 << 022 << qint64(1) << 0600;
+        QTest::newRow("0600 CSV to binary") << "table.csv" << 0600 << 022 << qint64(2) << 0600;
+        QTest::newRow("0640 CSV to JSON") << "table.csv" << 0640 << 022 << qint64(3) << 0640;
+        QTest::newRow("0644 plist to JSON") << "source.xml.plist" << 0644 << 022 << qint64(3) << 0644;
+        QTest::newRow("0644 CSV to XML") << "table.csv" << 0644 << 022 << qint64(1) << 0644;
+        QTest::newRow("0444 plist to XML (read-only source)") << "source.binary.plist" << 0444 << 022 << qint64(1) << 0444;
+        QTest::newRow("0644 plist to JSON, umask 077") << "source.xml.plist" << 0644 << 077 << qint64(3) << 0600;
+        QTest::newRow("0666 CSV to XML, umask 027") << "table.csv" << 0666 << 027 << qint64(1) << 0640;
+    }
+    void resultsGetTheSourcesPermissions()
+    {
+        QFETCH(QString, sourceName);
+        QFETCH(int, sourceMode);
+        QFETCH(int, umask);
+        QFETCH(qint64, exportFormat);
+        QFETCH(int, resultMode);
+
+        QTemporaryDir sources;
+        const QString source = sources.filePath(sourceName);
+        if (sourceName.endsWith(".csv")) {
+            QFile csv(source);
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("name,size\nsecret,42\n");
+            csv.close();
+        } else {
+            QVERIFY(QFile::copy(_dir.filePath(sourceName), source));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(source).constData(), mode_t(sourceMode)), 0);
+
+        const mode_t savedUmask = ::umask(mode_t(umask));
+        const auto restoreUmask = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+        PlistConversionInfoObject item(QUrl::fromLocalFile(source), PlistFormatType(exportFormat), "secret");
+        PlistFileConverter job(QList<PlistConversionInfoObject *>{&item}, "plist");
+        std::optional<QList<PlistFileConversionSuccess>> successes;
+        QList<PlistFileConversionFailure> failures;
+        bool done = false;
+        job.startWithStatusBlock({}, [&](const auto &s, const auto &f) {
+            successes = s;
+            failures = f;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY2(failures.isEmpty(), failures.isEmpty() ? "" : qPrintable(failures.first().failureError().localizedDescription()));
+        QVERIFY(successes && successes->size() == 1);
+        const QString result = successes->first().urlThatSucceeded().toLocalFile();
+        const auto modeOf = [](const QString &path) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(result), resultMode);
+
+        // Moved where the user asked (a rename), it keeps them.
+        QTemporaryDir chosen;
+        const QString moved = chosen.filePath(QFileInfo(result).fileName());
+        QVERIFY(FileTransfers::moveFileWithoutOverwriting(QUrl::fromLocalFile(result), QUrl::fromLocalFile(moved)));
+        QCOMPARE(modeOf(moved), resultMode);
+
+        // Onto another file system (a copy, then the original removed), too.
+        struct stat here {}, shm {};
+        if (::stat(QFile::encodeName(chosen.path()).constData(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
+            here.st_dev != shm.st_dev) {
+            QTemporaryDir elsewhere(QStringLiteral("/dev/shm/corvane-permissions-XXXXXX"));
+            if (elsewhere.isValid()) {
+                const QString across = elsewhere.filePath(QFileInfo(result).fileName());
+                QVERIFY(FileTransfers::moveFileWithoutOverwriting(QUrl::fromLocalFile(moved), QUrl::fromLocalFile(across)));
+                QCOMPARE(modeOf(across), resultMode);
+                QVERIFY(!QFileInfo::exists(moved));
+            }
+        }
+        job.cleanUp();
     }
 
     void theToolsMessageReachesTheFailure()

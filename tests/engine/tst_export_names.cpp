@@ -186,26 +186,29 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("converted");
         const QString copy = "/tmp/X/Data.plist";
-        QTest::newRow("xml in place") << qint64(1) << "Data" << "plist" << QStringList{"-convert", "xml1", copy} << copy;
+        QTest::newRow("xml in place") << qint64(1) << "Data" << "plist" << QStringList{"-convert", "xml1", "--", copy} << copy;
         QTest::newRow("xml typed .xml") << qint64(1) << "Data.xml" << "plist"
-                                        << QStringList{"-convert", "xml1", copy, "-e", "xml"} << "/tmp/X/Data.xml";
+                                        << QStringList{"-convert", "xml1", "-e", "xml", "--", copy} << "/tmp/X/Data.xml";
         QTest::newRow("xml preferred") << qint64(1) << "Data" << "xml"
-                                       << QStringList{"-convert", "xml1", copy, "-e", "xml"} << "/tmp/X/Data.xml";
-        QTest::newRow("PLIST equals plist") << qint64(1) << "Data.PLIST" << "xml" << QStringList{"-convert", "xml1", copy}
+                                       << QStringList{"-convert", "xml1", "-e", "xml", "--", copy} << "/tmp/X/Data.xml";
+        QTest::newRow("PLIST equals plist") << qint64(1) << "Data.PLIST" << "xml" << QStringList{"-convert", "xml1", "--", copy}
                                             << copy;
-        QTest::newRow("binary in place") << qint64(2) << "Data.json" << "xml" << QStringList{"-convert", "binary1", copy}
+        QTest::newRow("binary in place") << qint64(2) << "Data.json" << "xml" << QStringList{"-convert", "binary1", "--", copy}
                                          << copy;
+        // A name that looks like an option stays a file after "--".
+        QTest::newRow("path that begins with a dash")
+            << qint64(2) << "-rf" << "plist" << QStringList{"-convert", "binary1", "--", "-rf.plist"} << "-rf.plist";
         QTest::newRow("json beside") << qint64(3) << "Data" << "plist"
-                                     << QStringList{"-convert", "json", copy, "-e", "json"} << "/tmp/X/Data.json";
-        // The JSON fallback is the tool's, for JSON only; it follows the path
-        // so that copies sharing a launch share it.
+                                     << QStringList{"-convert", "json", "-e", "json", "--", copy} << "/tmp/X/Data.json";
+        // The JSON fallback is the tool's, for JSON only; it comes with the
+        // other options, before "--", so that copies sharing a launch share it.
         QTest::newRow("json with the fallback") << qint64(3 | kFallback) << "Data" << "plist"
-                                                << QStringList{"-convert", "json", copy, "-e", "json", "-json-fallback"}
+                                                << QStringList{"-convert", "json", "-e", "json", "-json-fallback", "--", copy}
                                                 << "/tmp/X/Data.json";
         QTest::newRow("xml ignores the fallback") << qint64(1 | kFallback) << "Data" << "plist"
-                                                  << QStringList{"-convert", "xml1", copy} << copy;
+                                                  << QStringList{"-convert", "xml1", "--", copy} << copy;
         QTest::newRow("binary ignores the fallback") << qint64(2 | kFallback) << "Data" << "plist"
-                                                     << QStringList{"-convert", "binary1", copy} << copy;
+                                                     << QStringList{"-convert", "binary1", "--", copy} << copy;
     }
     void toolArguments()
     {
@@ -215,7 +218,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, converted);
         const auto invocation = PropertyListTool::invocationForConversion(
-            "/tmp/X/Data.plist", PlistFormatType(format & ~kFallback), exportName, preferred, (format & kFallback) != 0);
+            arguments.last(), PlistFormatType(format & ~kFallback), exportName, preferred, (format & kFallback) != 0);
         QVERIFY(invocation.has_value());
         QCOMPARE(invocation->arguments, arguments);
         QCOMPARE(invocation->convertedFilePath, converted);

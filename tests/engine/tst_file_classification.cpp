@@ -87,6 +87,39 @@ private slots:
         QVERIFY(!representsPlistFile(QUrl("https://example.com/a.plist")));
     }
 
+    // A file URL whose decoded path holds a control character names no file:
+    // "secret%00.csv" would open "secret" yet be taken as CSV by its name.
+    void pathsWithControlCharactersNameNoFile_data()
+    {
+        QTest::addColumn<QString>("encodedSuffix");
+        QTest::newRow("NUL") << "%00.csv";
+        QTest::newRow("NUL before .plist") << "%00.plist";
+        QTest::newRow("line break") << "%0A.csv";
+        QTest::newRow("tab") << "%09.plist";
+        QTest::newRow("DEL") << "%7F.csv";
+        QTest::newRow("C1 control") << "%C2%9B.plist";
+    }
+    void pathsWithControlCharactersNameNoFile()
+    {
+        QFETCH(QString, encodedSuffix);
+        const QUrl plain = touch("secret");
+        const QString decodedName = "secret" + QUrl::fromPercentEncoding(encodedSuffix.toLatin1());
+        QFile twin(_dir.filePath(decodedName));  // where the file system allows the name
+        if (!decodedName.contains(QChar(0)) && twin.open(QIODevice::WriteOnly))
+            twin.write("x");
+        const QUrl url(plain.toString(QUrl::FullyEncoded) + encodedSuffix, QUrl::StrictMode);
+        QVERIFY(url.isValid());
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toLocalFile(), _dir.filePath(decodedName));
+        QVERIFY(containsControlCharacters(url.toLocalFile()));
+        QCOMPARE(localFilePath(url), std::nullopt);
+        QVERIFY(!representsCSVFile(url));
+        QVERIFY(!representsPlistFile(url));
+        // The same names without the control character are files as usual.
+        QCOMPARE(localFilePath(plain), std::optional<QString>(_dir.filePath("secret")));
+        QVERIFY(!containsControlCharacters(u"/tmp/Zoë résumé 東京.plist"));
+    }
+
     void typeConformance()
     {
         using namespace TypeIdentifiers;

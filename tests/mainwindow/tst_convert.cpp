@@ -6,14 +6,19 @@
 #include "mainwindow/UserDefaults.h"
 
 #include "engine/PlistFileConverter.h"
+#include "engine/PlistFormatSniffing.h"
 #include "engine/PropertyListTool.h"
+#include "mainwindow/PlistConversionTableModel.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace corvane;
 using FileType = AlertsAndPanels::FileType;
@@ -57,6 +62,105 @@ private slots:
     }
     void cleanup() { f.reset(); }
 
+    // A file's format is found out on a worker thread, so the window goes on
+    // while a file is looked at: its row says "Checking…", and Convert shows
+    // the sheet at once but starts the run only when every format is known.
+    // A sniff is held on its thread here until the test lets it go.
+    void convertWaitsForFormatsStillBeingChecked_data() {
+        QTest::addColumn<QString>("whileWaiting"); // "nothing", "stop", "remove"
+        QTest::newRow("the run starts once the format is known") << "nothing";
+        QTest::newRow("Stop ends the wait") << "stop";
+        QTest::newRow("the row that is checked leaves") << "remove";
+    }
+    void convertWaitsForFormatsStillBeingChecked() {
+        QFETCH(QString, whileWaiting);
+        QSemaphore release;
+        setBeforeBackgroundSniffForTesting([&release](const QUrl &url) {
+            if (url.fileName().startsWith(u"held"))
+                release.acquire();
+        });
+        const auto unhook = qScopeGuard([&release] {
+            release.release(100);
+            waitForBackgroundSniffing();
+            setBeforeBackgroundSniffForTesting({});
+        });
+        chooseFormat(PlistFormatTypeJSON);
+        f->controller()->addPlistFilesForURLs({f->write("held.plist"), f->write("quick.plist")});
+        QTRY_VERIFY(f->item(1)->isInputFormatKnown());
+        QVERIFY(!f->item(0)->isInputFormatKnown());
+        QCOMPARE(f->model()->index(0, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
+                 QStringLiteral("Current Format: Checking…"));
+        QCOMPARE(f->model()->index(1, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
+                 QStringLiteral("Current Format: XML"));
+        // The window goes on meanwhile.
+        bool ticked = false;
+        QTimer::singleShot(10, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+
+        f->alerts.savePanelAnswer = f->url("out");
+        QTest::mouseClick(f->controller()->convertButton(), Qt::LeftButton);
+        QVERIFY(f->controller()->isConvertingPlistFilesOperationInProgress());
+        QVERIFY(f->controller()->isWaitingForInputFormats());
+        ProgressViewController *sheet = f->controller()->progressSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->statusLabel()->text(), QStringLiteral("Checking File Formats..."));
+        QTest::qWait(200);
+        QVERIFY(f->controller()->isWaitingForInputFormats());
+        QCOMPARE(sheet->statusLabel()->text(), QStringLiteral("Checking File Formats..."));
+        QVERIFY(f->alerts.savePanels.isEmpty());
+
+        if (whileWaiting == u"stop") {
+            QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
+            QVERIFY(!f->controller()->isConvertingPlistFilesOperationInProgress());
+            QVERIFY(!f->controller()->isWaitingForInputFormats());
+            release.release();
+            QTRY_VERIFY(f->item(0)->isInputFormatKnown());
+            QTest::qWait(100);
+            QVERIFY(f->alerts.savePanels.isEmpty());
+            QVERIFY(!QFileInfo::exists(f->path("out")));
+            QCOMPARE(f->rows(), 2);
+            return;
+        }
+        if (whileWaiting == u"remove") {
+            QFile::remove(f->path("held.plist"));
+            QTRY_COMPARE_WITH_TIMEOUT(f->rows(), 1, 10000);
+        } else {
+            release.release();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller()->isConvertingPlistFilesOperationInProgress(), 30000);
+        QCOMPARE(f->alerts.savePanels.size(), 1);
+        if (whileWaiting == u"remove") {
+            QVERIFY(QFileInfo::exists(f->path("out")));
+            QCOMPARE(QJsonDocument::fromJson(contentsOf(f->path("out"))).isObject(), true);
+        } else {
+            QVERIFY(QFileInfo::exists(f->path("out/held.json")));
+            QVERIFY(QFileInfo::exists(f->path("out/quick.json")));
+        }
+    }
+
+    // A gigabyte file (sparse: it takes no room) is known from its first
+    // bytes, off the GUI thread, and the window never stops meanwhile.
+    void aHugeFileIsKnownWithoutReadingIt() {
+        const QString path = f->path("huge.plist");
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n");
+        QVERIFY(huge.resize(qint64(1) << 30));
+        huge.close();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+        f->controller()->addPlistFilesForURLs({QUrl::fromLocalFile(path)});
+        // Not looked at on this thread: the answer comes through the event loop.
+        QVERIFY(!f->item(0)->isInputFormatKnown());
+        QTRY_VERIFY(f->item(0)->isInputFormatKnown());
+        QCOMPARE(f->item(0)->inputFormatType(), PlistFormatTypeXML);
+        QCOMPARE(f->model()->index(0, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
+                 QStringLiteral("Current Format: XML"));
+        QTRY_VERIFY(ticks > 0);
+    }
+
     void threeFilesOneFailingIntoANewFolder_data() {
         QTest::addColumn<bool>("autoClear");
         QTest::newRow("auto-clear on") << true;
@@ -71,6 +175,8 @@ private slots:
              f->write("in/second.plist", MainWindowFixture::xmlPlist("zweite"))});
         // A name typed with an extension names the folder without it.
         f->alerts.savePanelAnswer = f->url("out.plist");
+        // The formats known, the run starts at the press.
+        QTRY_VERIFY(!f->model()->hasItemsWithUnknownInputFormat());
 
         QTest::mouseClick(f->controller()->convertButton(), Qt::LeftButton);
         QVERIFY(f->controller()->isConvertingPlistFilesOperationInProgress());

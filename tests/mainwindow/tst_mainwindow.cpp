@@ -191,8 +191,10 @@ private slots:
         QCOMPARE(f->item(1)->inputFormatType(), PlistFormatTypeCSV);
         QCOMPARE(f->model()->index(1, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
                  QStringLiteral("Current Format: CSV"));
+        // A property list's is found out on a worker thread.
+        QTRY_VERIFY(f->item(0)->isInputFormatKnown());
         QCOMPARE(f->model()->index(0, 0).data(PlistConversionTableModel::InputFormatDisplayRole).toString(),
-                 QStringLiteral("Current Format: ") + userDisplayStringForPlistFormat(f->item(0)->inputFormatType()));
+                 QStringLiteral("Current Format: XML"));
     }
 
     void renameRules_data() {
@@ -396,6 +398,9 @@ private slots:
                                             << QStringList{"a"};
         QTest::newRow("a web address is not a file")
             << QStringList{"https://example.com/x.plist"} << QStringList{} << 0 << 1 << QStringList{};
+        // "%00" decodes to a NUL: the path would open "secret", taken as CSV by its name.
+        QTest::newRow("a path with a NUL names no file")
+            << QStringList{"%secret%00.csv", "a.plist"} << QStringList{} << 1 << 1 << QStringList{"a"};
     }
     void dropCounting() {
         QFETCH(QStringList, dragged);
@@ -409,6 +414,9 @@ private slots:
         for (const QString &name : dragged) {
             if (name.startsWith(QStringLiteral("https:")))
                 urls << QUrl(name);
+            else if (name.startsWith(u'%')) // a file, then encoded text after its name
+                urls << QUrl(f->write(name.mid(1).section(u'%', 0, 0), "a,b\n1,2\n").toString(QUrl::FullyEncoded) + u'%'
+                             + name.section(u'%', 2));
             else if (name.startsWith(u'@'))
                 urls << (QDir().mkpath(f->path(name.mid(1))), f->url(name.mid(1)));
             else
