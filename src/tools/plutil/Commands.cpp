@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "AtomicFile.h"
+#include "fileio/AtomicFile.h"
 #include "plist/Base64.h"
 #include "DateText.h"
 #include "DiffCommand.h"
@@ -22,6 +22,10 @@
 
 namespace corvane::plutil {
 
+using fileio::AtomicWriteOptions;
+using fileio::ContentProducer;
+using fileio::Flush;
+using fileio::writeFileAtomically;
 using plist::Format;
 using plist::Value;
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace corvane::plutil {
+namespace corvane::fileio {
 
 namespace {
 
@@ -240,6 +240,18 @@ std::optional<std::string> resolveTarget(const std::string &path, Target &target
     }
 }
 
+// Flushes the folder's entries to the disk after a rename in it. A folder
+// this user may not read cannot be opened for that (the rename stands, and
+// the system writes it out in its own time), and some file systems cannot
+// flush a folder at all (EINVAL).
+std::optional<std::string> flushFolder(int folder) {
+    Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid()) return std::nullopt;
+    if (::fsync(listing.get()) != 0 && errno != EINVAL)
+        return reason("the file was replaced, but its folder could not be flushed", errno);
+    return std::nullopt;
+}
+
 // Whether the folder's entry `name` is still the file `expected`.
 bool stillNames(int folder, const std::string &name, const struct stat &expected) {
     struct stat now {};
@@ -247,7 +259,7 @@ bool stillNames(int folder, const std::string &name, const struct stat &expected
     return identityOf(now) == identityOf(expected) && !S_ISLNK(now.st_mode);
 }
 
-// Removes the temporaries of this tool that a killed writer left in the
+// Removes the temporaries of this writer that a killed one left in the
 // folder: only this user's regular files of the temporaries' form that no
 // running writer holds locked, never following a link. Each folder is looked
 // at once per process.
@@ -485,6 +497,9 @@ std::optional<std::string> writeThrough(Target &target, const ContentProducer &p
     // The lock goes with the descriptor, once the temporary has no name left.
     if (!temporary.close() && replaced) return reason("cannot write", errno);
     if (!replaced) return reason("cannot replace the file", renameError);
+    // The rename itself on the disk: only where the contents were flushed
+    // for the same reason.
+    if (target.exists && options.flush == Flush::BeforeReplacing) return flushFolder(folder);
     return std::nullopt;
 }
 
@@ -516,4 +531,4 @@ std::optional<std::string> writeFileAtomically(const std::string &path, std::str
         path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, options);
 }
 
-}  // namespace corvane::plutil
+}  // namespace corvane::fileio
