@@ -262,7 +262,8 @@ private:
         else if (line_.verb == Verb::Insert) error = plist::insertValue(value_, path, *line_.value);
         else error = plist::replaceValue(value_, path, *line_.value);
         if (error) return fail(error->describe());
-        // OpenStep text cannot be written; an edited OpenStep file becomes XML.
+        // An edited OpenStep file becomes XML, as it always has: an edit may
+        // add a value that OpenStep text cannot hold.
         return store(value_, format_ == Format::OpenStep ? Format::Xml : format_);
     }
 
