@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -99,9 +100,12 @@ mode_t currentUmask() {
 // make names that differ from one try to the next.
 std::string randomDigits() {
     // Taken from the source a few names at a time: each name still has bits
-    // of its own, which no other name shows.
+    // of its own, which no other name shows. Writers in several threads
+    // (the editor saves in the background) share the pool.
+    static std::mutex mutex;
     static unsigned char pool[64];
     static std::size_t left = 0;
+    const std::lock_guard lock(mutex);
     std::uint64_t value = 0;
     if (left < sizeof value) {
         left = 0;
@@ -266,10 +270,14 @@ bool stillNames(int folder, const std::string &name, const struct stat &expected
 void removeStaleTemporaries(int folder) {
     struct stat folderStatus {};
     if (::fstat(folder, &folderStatus) != 0) return;
+    static std::mutex mutex;
     static std::vector<FileIdentity> swept;
     const FileIdentity identity = identityOf(folderStatus);
-    if (std::find(swept.begin(), swept.end(), identity) != swept.end()) return;
-    swept.push_back(identity);
+    {
+        const std::lock_guard lock(mutex);
+        if (std::find(swept.begin(), swept.end(), identity) != swept.end()) return;
+        swept.push_back(identity);
+    }
 
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;

@@ -85,7 +85,7 @@ inline constexpr char kFileChangedMessage[] = "the file changed while it was bei
 // kernel would follow it: the file it points to is replaced and the link
 // stays. A file without any write permission bit is read-only, for root too.
 // Returns nothing on success, otherwise why it failed (the target is then
-// untouched).
+// untouched). Writers in several threads may call it at once.
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
                                                const AtomicWriteOptions &options = {});
 
