@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plist/Codec.h"
+#include "plist/Utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,23 @@ inline bool jsonCanHoldInside(const Value &value) {
     }
 }
 
+// OpenStep text holds strings, data, arrays and dictionaries, and nothing else.
+inline bool openStepCanHold(const Value &value) {
+    switch (value.type()) {
+    case Type::String: return utf8::isValid(value.string());
+    case Type::Data: return true;
+    case Type::Array:
+        for (const Value &item : value.array())
+            if (!openStepCanHold(item)) return false;
+        return true;
+    case Type::Dictionary:
+        for (const auto &[key, item] : value.dictionary())
+            if (!utf8::isValid(key) || !openStepCanHold(item)) return false;
+        return true;
+    default: return false;
+    }
+}
+
 inline bool jsonCanHold(const Value &value) {
     return (value.isArray() || value.isDictionary()) && jsonCanHoldInside(value);
 }
@@ -93,6 +111,7 @@ inline void checkRoundTrips(const Value &value) {
     checkOne(value, Format::Binary, true, readBinary);
     checkOne(value, Format::Xml, xmlCanHold(value), readXml);
     checkOne(value, Format::Json, jsonCanHold(value), readJson);
+    checkOne(value, Format::OpenStep, openStepCanHold(value), readOpenStep);
     // The pretty JSON form too.
     if (jsonCanHold(value)) {
         const auto pretty = writeJson(value, {.pretty = true});

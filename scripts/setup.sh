@@ -10,7 +10,7 @@ packages=(
   libpugixml-dev
   clang libclang-rt-14-dev
   dbus dbus-bin libglib2.0-bin
-  python3 xvfb xauth libx11-dev
+  python3 python3-openstep-plist xvfb xauth libx11-dev
   libplist-utils hyperfine strace time parallel
   shared-mime-info desktop-file-utils appstream man-db
   librsvg2-bin

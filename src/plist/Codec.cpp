@@ -72,10 +72,10 @@ bool isXmlForSure(std::string_view bytes, std::string_view text) {
 // A tree written into sink as XML or JSON text.
 template <typename Tree>
 std::optional<Error> writeText(Tree &tree, const typename Tree::Node &root, Format format, JsonOptions jsonOptions,
-                               const ChunkSink &sink) {
+                               const ChunkSink &sink, XmlOptions xmlOptions = {}) {
     if (format == Format::Xml) {
         TextOutput out(sink);
-        XmlTextWriter<Tree> writer(tree, out);
+        XmlTextWriter<Tree> writer(tree, out, xmlOptions.sortedKeys);
         if (!writer.write(root)) return writer.takeError();
         out.finish();
         return std::nullopt;
@@ -89,7 +89,6 @@ std::optional<Error> writeText(Tree &tree, const typename Tree::Node &root, Form
 std::optional<Error> convertJson(std::string_view text, Format format, JsonOptions jsonOptions, const ChunkSink &sink,
                                  const ConversionHooks &hooks) {
     if (format == Format::Binary) return convertJsonToBinary(text, sink, hooks.inputNoLongerNeeded);
-    if (format == Format::OpenStep) return Error{"the OpenStep format cannot be written"};
     JsonTape tape(text);
     if (auto error = readJsonOnto(tape, text)) return error;
     JsonTree tree(tape);
@@ -110,7 +109,7 @@ std::optional<Error> convertXmlToText(std::string_view bytes, Format format, Jso
 
 Result<DetectedValue> detected(Result<Value> result, Format format) {
     if (!result) return result.error();
-    return DetectedValue{std::move(result).value(), format};
+    return DetectedValue{std::move(result).value(), format, {}};
 }
 
 }  // namespace
@@ -128,44 +127,66 @@ Result<DetectedValue> read(std::string_view bytes) {
 
     if ((first < text.size() && text[first] == '<') || startsAsUnmarkedUtf16Xml(bytes)) {
         auto xml = readXml(bytes);
-        if (xml) return DetectedValue{std::move(xml).value(), Format::Xml};
-        auto openStep = readOpenStep(bytes);
-        if (openStep) return DetectedValue{std::move(openStep).value(), Format::OpenStep};
+        if (xml) return DetectedValue{std::move(xml).value(), Format::Xml, {}};
+        OpenStepStyle style;
+        auto openStep = readOpenStep(bytes, &style);
+        if (openStep) return DetectedValue{std::move(openStep).value(), Format::OpenStep, style};
         return looksLikeOpenStepData(text.substr(first)) ? openStep.error() : xml.error();
     }
 
-    auto openStep = readOpenStep(bytes);
-    if (openStep) return DetectedValue{std::move(openStep).value(), Format::OpenStep};
+    OpenStepStyle style;
+    auto openStep = readOpenStep(bytes, &style);
+    if (openStep) return DetectedValue{std::move(openStep).value(), Format::OpenStep, style};
     auto json = readJson(bytes);
-    if (json) return DetectedValue{std::move(json).value(), Format::Json};
+    if (json) return DetectedValue{std::move(json).value(), Format::Json, {}};
     return looksLikeJson(text) ? json.error() : openStep.error();
 }
 
 Result<std::string> write(const Value &value, Format format, JsonOptions jsonOptions) {
-    switch (format) {
-    case Format::Xml: return writeXml(value);
+    WriteOptions options;
+    options.format = format;
+    options.json = jsonOptions;
+    return write(value, options);
+}
+
+Result<std::string> write(const Value &value, const WriteOptions &options) {
+    switch (options.format) {
+    case Format::Xml: return writeXml(value, options.xml);
     case Format::Binary: return writeBinary(value);
-    case Format::Json: return writeJson(value, jsonOptions);
-    case Format::OpenStep: break;
+    case Format::Json: return writeJson(value, options.json);
+    case Format::OpenStep: return writeOpenStep(value, options.openStep);
     }
-    return Error{"the OpenStep format cannot be written"};
+    return Error{"unknown format"};
 }
 
 std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOptions, const ChunkSink &sink) {
+    WriteOptions options;
+    options.format = format;
+    options.json = jsonOptions;
+    return write(value, options, sink);
+}
+
+std::optional<Error> write(const Value &value, const WriteOptions &options, const ChunkSink &sink) {
     try {
-        switch (format) {
+        switch (options.format) {
         case Format::Xml:
         case Format::Json: {
             ValueTree tree;
-            return writeText(tree, &value, format, jsonOptions, sink);
+            return writeText(tree, &value, options.format, options.json, sink, options.xml);
         }
         case Format::Binary: {
             ValueTree tree;
             return writeBinaryTree(tree, &value, sink);
         }
-        case Format::OpenStep: break;
+        case Format::OpenStep: {
+            // OpenStep text is made whole (its files are small), then handed over.
+            auto text = writeOpenStep(value, options.openStep);
+            if (!text) return text.error();
+            if (!sink(text.value())) throw SinkRefused{};
+            return std::nullopt;
         }
-        return Error{"the OpenStep format cannot be written"};
+        }
+        return Error{"unknown format"};
     } catch (const SinkRefused &) {
         return Error{"the output could not be written"};
     }
@@ -176,7 +197,8 @@ std::optional<Error> convert(std::string_view bytes, Format format, JsonOptions 
     const bool binary = bytes.starts_with("bplist");
     if (binary && (format == Format::Xml || format == Format::Json))
         return convertBinaryToText(bytes, format, jsonOptions, sink);
-    if (!binary && !bytes.empty()) {
+    // OpenStep text is written from a value tree.
+    if (!binary && !bytes.empty() && format != Format::OpenStep) {
         // Text that looks like JSON is never OpenStep (which has neither
         // '[' nor ':'), so read() would take it as JSON too.
         auto decoded = toUtf8Text(bytes);

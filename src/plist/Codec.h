@@ -18,15 +18,32 @@ namespace corvane::plist {
 
 Result<Value> readXml(std::string_view bytes);
 Result<Value> readBinary(std::string_view bytes);
-// Old-style text, including the "strings file" form (a dictionary without braces).
+// How an OpenStep text was written, as far as writing it back the same way
+// needs: its encoding, and whether it is a "strings file".
+struct OpenStepStyle {
+    TextEncoding encoding = TextEncoding::Utf8;
+    // A dictionary at the top without braces ("key" = "value"; ...), or a
+    // text of nothing but white space and comments.
+    bool stringsFile = false;
+};
+
+// Old-style text, including the "strings file" form (a dictionary without
+// braces). With `style`, also how the text was written.
 Result<Value> readOpenStep(std::string_view bytes);
+Result<Value> readOpenStep(std::string_view bytes, OpenStepStyle *style);
 // JSON whose top level is an array or an object.
 Result<Value> readJson(std::string_view bytes);
 
 struct DetectedValue {
     Value value;
     Format format;
+    // For OpenStep text: how it was written.
+    OpenStepStyle openStep;
 };
+
+// The encoding that the OpenStep and JSON readers see in bytes (by a
+// byte-order mark; UTF-8 without one).
+TextEncoding textEncodingOf(std::string_view bytes);
 
 // Detects the serialisation and reads it: binary by its header, XML and
 // OpenStep as property-list text; JSON only when the property-list readers
@@ -36,8 +53,15 @@ Result<DetectedValue> read(std::string_view bytes);
 
 // --- Writers -----------------------------------------------------------------
 
-// Apple's XML conventions, byte for byte: tabs, sorted keys, 17-digit reals.
-Result<std::string> writeXml(const Value &value);
+struct XmlOptions {
+    // Dictionary keys sorted by their UTF-16 code units, as Apple's writer
+    // sorts them; otherwise in dictionary (document) order.
+    bool sortedKeys = true;
+};
+
+// Apple's XML conventions, byte for byte: tabs, sorted keys (unless the
+// options keep the dictionaries' order), 17-digit reals.
+Result<std::string> writeXml(const Value &value, XmlOptions options = {});
 // bplist00 with de-duplicated scalars and the smallest reference and offset sizes.
 Result<std::string> writeBinary(const Value &value);
 
@@ -49,11 +73,28 @@ struct JsonOptions {
     // "invalid object in plist for destination format". With it they become
     // ISO 8601 strings, base64 strings and integers.
     bool readableFallback = false;
+    // With pretty: indented, but in dictionary (document) order.
+    bool documentOrder = false;
 };
 Result<std::string> writeJson(const Value &value, JsonOptions options = {});
 
-// Writes in the given format (OpenStep is not writable and fails).
+// Old-style text in the given style: strings quoted only where they must
+// be, data as <hex>, ( ... ) and { key = value; } in dictionary order,
+// indented by tabs. It holds only strings, data, arrays and dictionaries:
+// any other value fails the write, naming its key path.
+Result<std::string> writeOpenStep(const Value &value, const OpenStepStyle &style = {});
+
+// Writes in the given format.
 Result<std::string> write(const Value &value, Format format, JsonOptions jsonOptions = {});
+
+// A format and the options of each: what a document is saved as.
+struct WriteOptions {
+    Format format = Format::Xml;
+    JsonOptions json;
+    XmlOptions xml;
+    OpenStepStyle openStep;
+};
+Result<std::string> write(const Value &value, const WriteOptions &options);
 
 // --- Conversion without a value tree ----------------------------------------
 
@@ -65,6 +106,7 @@ using ChunkSink = std::function<bool(std::string_view)>;
 // text is never held whole. On failure the sink may have received part of
 // the output.
 std::optional<Error> write(const Value &value, Format format, JsonOptions jsonOptions, const ChunkSink &sink);
+std::optional<Error> write(const Value &value, const WriteOptions &options, const ChunkSink &sink);
 
 // Converts a binary property list into XML or JSON text, written from the
 // file as it is read: no value tree, so memory stays at the input and one
@@ -90,7 +132,8 @@ struct ConversionHooks {
 
 // Reads bytes in the serialisation read() detects and writes them in the
 // given format into sink, piece by piece. Binary into XML or JSON, JSON into
-// any format, and XML into binary convert without a value tree; the rest reads a tree (see
+// XML, binary or JSON, and XML into binary or JSON convert without a value
+// tree; the rest (OpenStep output among it) reads a tree (see
 // ConversionHooks). The output and the errors are those of read() and
 // write(), except that a file with several faults may report another one
 // first. The sink may have received part of the output when this fails.

@@ -16,6 +16,7 @@ std::optional<Format> writableFormatNamed(std::string_view name) {
     if (name == "xml1") return Format::Xml;
     if (name == "binary1") return Format::Binary;
     if (name == "json") return Format::Json;
+    if (name == "openstep") return Format::OpenStep;
     return std::nullopt;
 }
 

@@ -2,7 +2,8 @@
 //
 // Compact output keeps dictionary order and has no white space. Pretty output
 // indents by two spaces, writes "key" : value, sorts keys by their UTF-16 code
-// units (the order property-list writers use) and ends with a newline.
+// units (the order property-list writers use; documentOrder keeps the
+// dictionaries' own order instead) and ends with a newline.
 // Reals are written in their shortest form that reads back to the same bits,
 // always with a '.' or an exponent so that they stay reals. NaN and the
 // infinities have no JSON form; neither have dates, data and UIDs, unless the
@@ -141,7 +142,7 @@ private:
 
     bool writeDictionary(const Node &node, int depth) {
         if (!enter(depth)) return false;
-        const auto entries = tree_.enterDictionary(node, depth - 1, options_.pretty);
+        const auto entries = tree_.enterDictionary(node, depth - 1, options_.pretty && !options_.documentOrder);
         if (entries.empty()) {
             putLiteral("{}");
         } else {

@@ -78,12 +78,15 @@ public:
         if (!parseRoot(root)) return Error::atLine(std::move(failure_), lineNumberAt(text_, failureOffset_));
         return root;
     }
+    // Whether the text was a dictionary without braces (after run()).
+    bool stringsFile() const { return stringsFile_; }
 
 private:
     bool parseRoot(Value &root) {
         if (!skipSpace()) return false;
         if (atEnd()) {
             root = Value(Dictionary{});
+            stringsFile_ = true;
             return true;
         }
         const std::size_t start = pos_;
@@ -97,6 +100,7 @@ private:
         if (startedWithString && (peek() == '=' || peek() == ';')) {
             pos_ = start;
             root = Value(Dictionary{});
+            stringsFile_ = true;
             return parseDictionaryBody(root.dictionary(), std::nullopt, 1);
         }
         return fail("unexpected " + describeHere() + " after the property list");
@@ -356,15 +360,21 @@ private:
     std::size_t pos_ = 0;
     std::string failure_;
     std::size_t failureOffset_ = 0;
+    bool stringsFile_ = false;
 };
 
 }  // namespace
 
-Result<Value> readOpenStep(std::string_view bytes) {
+Result<Value> readOpenStep(std::string_view bytes) { return readOpenStep(bytes, nullptr); }
+
+Result<Value> readOpenStep(std::string_view bytes, OpenStepStyle *style) {
     if (bytes.empty()) return Error::atLine("the file is empty", 1);
     auto decoded = toUtf8Text(bytes);
     if (!decoded) return decoded.error();
-    return OpenStepParser(decoded.value().text()).run();
+    OpenStepParser parser(decoded.value().text());
+    auto result = parser.run();
+    if (result && style) *style = OpenStepStyle{textEncodingOf(bytes), parser.stringsFile()};
+    return result;
 }
 
 }  // namespace corvane::plist

@@ -1,5 +1,6 @@
 #include "TextEncoding.h"
 
+#include "Codec.h"
 #include "Utf8.h"
 
 namespace corvane::plist {
@@ -29,11 +30,46 @@ Result<Utf8Text> fromUtf16(std::string_view bytes, bool bigEndian) {
     return Utf8Text::own(std::move(out));
 }
 
+TextEncoding textEncodingOf(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return TextEncoding::Utf8WithByteOrderMark;
+    if (bytes.starts_with("\xFE\xFF")) return TextEncoding::Utf16BigEndian;
+    if (bytes.starts_with("\xFF\xFE")) return TextEncoding::Utf16LittleEndian;
+    return TextEncoding::Utf8;
+}
+
 Result<Utf8Text> toUtf8Text(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return Utf8Text::view(bytes.substr(3));
-    if (bytes.starts_with("\xFE\xFF")) return fromUtf16(bytes.substr(2), true);
-    if (bytes.starts_with("\xFF\xFE")) return fromUtf16(bytes.substr(2), false);
+    switch (textEncodingOf(bytes)) {
+    case TextEncoding::Utf8: break;
+    case TextEncoding::Utf8WithByteOrderMark: return Utf8Text::view(bytes.substr(3));
+    case TextEncoding::Utf16BigEndian: return fromUtf16(bytes.substr(2), true);
+    case TextEncoding::Utf16LittleEndian: return fromUtf16(bytes.substr(2), false);
+    }
     return Utf8Text::view(bytes);
+}
+
+std::string encodeText(std::string_view utf8, TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8: break;
+    case TextEncoding::Utf8WithByteOrderMark: return "\xEF\xBB\xBF" + std::string(utf8);
+    case TextEncoding::Utf16LittleEndian:
+    case TextEncoding::Utf16BigEndian: {
+        std::u16string units;
+        units.reserve(utf8.size());
+        utf8::toUtf16(utf8, units);
+        const bool big = encoding == TextEncoding::Utf16BigEndian;
+        std::string bytes;
+        bytes.reserve(2 * units.size() + 2);
+        const auto put = [&](char16_t unit) {
+            const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+            bytes.push_back(big ? high : low);
+            bytes.push_back(big ? low : high);
+        };
+        put(u'\uFEFF');
+        for (const char16_t unit : units) put(unit);
+        return bytes;
+    }
+    }
+    return std::string(utf8);
 }
 
 }  // namespace corvane::plist

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Error.h"
+#include "Format.h"
 
 #include <string>
 #include <string_view>
@@ -36,5 +37,9 @@ Result<Utf8Text> toUtf8Text(std::string_view bytes);
 // UTF-16 bytes without a byte-order mark converted to UTF-8, failing as
 // toUtf8Text does.
 Result<Utf8Text> fromUtf16(std::string_view bytes, bool bigEndian);
+
+// Well-formed UTF-8 text as bytes in `encoding`, with the byte-order mark
+// the encoding has: what toUtf8Text reads back to the same text.
+std::string encodeText(std::string_view utf8, TextEncoding encoding);
 
 }  // namespace corvane::plist

@@ -1,7 +1,8 @@
 // Writes XML property lists byte for byte as Apple's writer does:
 // - the XML declaration, the plist DOCTYPE, <plist version="1.0">, the root
 //   value unindented, one tab more per level, </plist> and a final newline;
-// - dictionary keys in UTF-16 code-unit order;
+// - dictionary keys in UTF-16 code-unit order (or, where the caller asks,
+//   in the dictionaries' own order);
 // - <real> with 17 significant digits ("%.17g"), zero as "0.0", and nan,
 //   +infinity, -infinity;
 // - <date> in whole seconds, the fraction dropped towards the past;
@@ -98,8 +99,9 @@ template <class Tree>
 class XmlTextWriter {
 public:
     using Node = typename Tree::Node;
-    XmlTextWriter(Tree &tree, TextOutput &out)
-        : tree_(tree), out_(out), nonAsciiMask_(stringsNeedUtf8Check(tree) ? wordscan::kHighs : 0) {}
+    XmlTextWriter(Tree &tree, TextOutput &out, bool sortedKeys = true)
+        : tree_(tree), out_(out), nonAsciiMask_(stringsNeedUtf8Check(tree) ? wordscan::kHighs : 0),
+          sortedKeys_(sortedKeys) {}
 
     // Writes the document; false when a value cannot be written (error()).
     bool write(const Node &root) {
@@ -285,8 +287,9 @@ private:
     }
 
     bool writeDictionary(const Node &node, int depth) {
-        // Keys in UTF-16 code-unit order, as Apple's writer sorts them.
-        const auto entries = tree_.enterDictionary(node, depth, true);
+        // Keys in UTF-16 code-unit order, as Apple's writer sorts them,
+        // unless the dictionary's order is asked for.
+        const auto entries = tree_.enterDictionary(node, depth, sortedKeys_);
         out_.room(std::size_t(depth) + 8);
         tabs(depth);
         if (entries.empty()) {
@@ -314,6 +317,7 @@ private:
     Tree &tree_;
     TextOutput &out_;
     const std::uint64_t nonAsciiMask_;  // flags bytes beyond ASCII where strings are checked (TreeStrings.h)
+    const bool sortedKeys_;
     std::string tabs_;
     std::optional<Error> error_;
 };

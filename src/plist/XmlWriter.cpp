@@ -43,10 +43,10 @@ std::size_t sizeBound(const Value &value, int depth) {
 
 }  // namespace
 
-Result<std::string> writeXml(const Value &value) {
+Result<std::string> writeXml(const Value &value, XmlOptions options) {
     TextOutput out(xmltext::kHeader.size() + sizeBound(value, 0) + xmltext::kFooter.size());
     ValueTree tree;
-    XmlTextWriter<ValueTree> writer(tree, out);
+    XmlTextWriter<ValueTree> writer(tree, out, options.sortedKeys);
     if (!writer.write(&value)) return writer.takeError();
     return out.finish();
 }

@@ -48,6 +48,13 @@ QByteArray sampleInUtf16() {
     return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
+// A strings file as UTF-16 (little-endian, with its byte-order mark), with a
+// comment and a key that needs quotes.
+QByteArray stringsFileInUtf16() {
+    const QString text = QString::fromUtf8("/* Greetings */\n\"greeting one\" = \"Hallo\";\n\"Gr\u00f6\u00dfe\" = \"Ma\u00df\";\n\"empty\" = \"\";\n");
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -98,9 +105,10 @@ class TestPlutilCommands : public QObject {
     Q_OBJECT
 private slots:
     // Placeholders in args: "@" the sample ("in.plist"), "@json" a JSON file
-    // {"a":1}, "@bad" a broken file, "@dir" the folder. stdoutHas: a fragment,
-    // or "=text" for the exact output, or "" for no output. fileAfter: how the
-    // sample (or the file in `checked`) reads afterwards, or "unchanged".
+    // {"a":1}, "@strings" a UTF-16 strings file, "@bad" a broken file, "@dir"
+    // the folder. stdoutHas: a fragment, or "=text" for the exact output, or
+    // "" for no output. fileAfter: how the sample (or the file in `checked`)
+    // reads afterwards, "=text" for its exact bytes as UTF-8, or "unchanged".
     void commands_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
@@ -219,7 +227,30 @@ private slots:
         QTest::newRow("convert -o one file") << QStringList{"-convert", "xml1", "-o", "@dir/copy.plist", "@json"} << none << 0 << "" << ""
                                              << "@dir/copy.plist" << "xml {\"a\":1}";
 
+        // -convert openstep, an extension: old-style text, UTF-8, strings
+        // quoted where they must be, in the document's order
+        QTest::newRow("convert to OpenStep in place") << QStringList{"-convert", "openstep", "@json2"} << none << 0 << "" << ""
+                                                      << "@json2" << "={\n\tz = (\n\t\t\"a b\",\n\t\tdata\n\t);\n\ta = {};\n}\n";
+        QTest::newRow("convert a UTF-16 strings file to OpenStep") << QStringList{"-convert", "openstep", "-o", "-", "@strings"} << none << 0
+                                                                   << "={\n\t\"greeting one\" = Hallo;\n\t\"Gr\u00f6\u00dfe\" = \"Ma\u00df\";\n\tempty = \"\";\n}\n"
+                                                                   << "" << "@strings" << kUnchanged;
+        QTest::newRow("convert to OpenStep refuses an integer") << QStringList{"-convert", "openstep", "@"} << none << 1 << ""
+                                                                << "in.plist: OpenStep text holds only strings, data, arrays and "
+                                                                   "dictionaries, not an integer (at \"count\")\n"
+                                                                << "@" << kUnchanged;
+        QTest::newRow("convert to OpenStep names the key path") << QStringList{"-convert", "openstep", "-o", "-", "-"}
+                                                                << QByteArray(R"({"ok":"x","a.b":["s",true]})") << 1 << ""
+                                                                << "<stdin>: OpenStep text holds only strings, data, arrays and dictionaries, "
+                                                                   "not a boolean (at \"a\\.b.1\")\n"
+                                                                << "@" << kUnchanged;
+        QTest::newRow("extract OpenStep") << QStringList{"-extract", "com\\.example", "openstep", "@"} << none << 0 << "={\n\tid = x;\n}\n"
+                                          << "" << "@" << kUnchanged;
+        QTest::newRow("edit OpenStep input writes XML") << QStringList{"-insert", "n", "-string", "1", "@strings"} << none << 0 << "" << ""
+                                                        << "@strings" << "xml {\"Gr\u00f6\u00dfe\":\"Ma\u00df\",\"empty\":\"\","
+                                                                         "\"greeting one\":\"Hallo\",\"n\":\"1\"}";
+
         // -create
+        QTest::newRow("create OpenStep") << QStringList{"-create", "openstep", "@dir/new.plist"} << none << 0 << "" << "" << "@dir/new.plist" << "={}\n";
         QTest::newRow("create") << QStringList{"-create", "binary1", "@dir/new.plist"} << none << 0 << "" << "" << "@dir/new.plist" << "binary {}";
         QTest::newRow("create over a file") << QStringList{"-create", "xml1", "@"} << none << 0 << "" << "" << "@" << "xml {}";
 
@@ -273,13 +304,17 @@ private slots:
         const QString sample = dir.filePath("in.plist");
         writeAll(sample, kSample);
         writeAll(dir.filePath("json.plist"), "{\"a\":1}");
+        writeAll(dir.filePath("json2.plist"), R"({"z":["a b","data"],"a":{}})");
+        writeAll(dir.filePath("strings.strings"), stringsFileInUtf16());
         writeAll(dir.filePath("bad.plist"), "<plist><dict><key>");
         writeAll(dir.filePath("utf16.plist"), sampleInUtf16());
         writeAll(dir.filePath("shared.plist"), sharedDictionaryFile());
         writeAll(dir.filePath("bomb.plist"), expansionBomb());
         auto expand = [&](QString text) {
             text.replace("@dir", dir.path());
+            text.replace("@json2", dir.filePath("json2.plist"));
             text.replace("@json", dir.filePath("json.plist"));
+            text.replace("@strings", dir.filePath("strings.strings"));
             text.replace("@bad", dir.filePath("bad.plist"));
             text.replace("@utf16", dir.filePath("utf16.plist"));
             text.replace("@shared", dir.filePath("shared.plist"));
@@ -304,6 +339,7 @@ private slots:
         else QVERIFY2(err.contains(stderrHas), qPrintable(report));
 
         if (fileAfter == kUnchanged) QCOMPARE(readAll(checkedPath), checkedBefore);
+        else if (fileAfter.startsWith('=')) QCOMPARE(QString::fromUtf8(readAll(checkedPath)), fileAfter.mid(1));
         else QCOMPARE(oracleRead(checkedPath), fileAfter);
         // No temporary is ever left behind.
         for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))

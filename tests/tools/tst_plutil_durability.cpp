@@ -1,6 +1,7 @@
 // What corvane-plutil asks of the file system when it writes, seen through
 // strace: a file of the user's that is replaced is replaced by a rename of
-// contents already flushed to the disk, and never rewritten in place; a new
+// contents already flushed to the disk, after which the folder is flushed,
+// and never rewritten in place; a new
 // file appears whole by a link of the written file to its name, not flushed
 // (a crash can lose it, but nothing that was there before); and a conversion
 // run's working copies, in its private folder and named by the run's private
@@ -49,9 +50,9 @@ private slots:
     // one made as a run makes its private folder; "open run": the same open
     // to others). option: the run's private option is passed; variable: the
     // environment holds the former no-flush switch. events: what happens to
-    // the target, in order ("fsync" for a flush of any file, "rename" for a
-    // rename onto the target, "link" for a written file linked to the
-    // target's name).
+    // the target, in order ("fsync" for a flush of any file, "fsync folder"
+    // for a flush of the target's folder, "rename" for a rename onto the
+    // target, "link" for a written file linked to the target's name).
     void writes_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("folder");
@@ -59,7 +60,7 @@ private slots:
         QTest::addColumn<bool>("variable");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("events");
-        const QStringList flushedThenRenamed{"fsync", "rename"};
+        const QStringList flushedThenRenamed{"fsync", "rename", "fsync folder"};
         const QStringList renamedOnly{"rename"};
         const QStringList linkedOnly{"link"};
         QTest::newRow("in place") << QStringList{"-convert", "binary1", "@"} << "user" << false << false << "@"
@@ -143,7 +144,7 @@ private slots:
         // A sanitizer build's leak checker cannot run under ptrace.
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
         process.setProcessEnvironment(environment);
-        process.start(strace_, QStringList{"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,open,openat",
+        process.start(strace_, QStringList{"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,open,openat,close",
                                            "-o", log, plutilPath()} +
                                    expanded);
         QVERIFY(process.waitForFinished(60000));
@@ -152,11 +153,20 @@ private slots:
         QVERIFY(trace.open(QIODevice::ReadOnly));
 
         QStringList seen;
-        // Names are given relative to the folder, which is opened once.
+        // Names are given relative to the folder, which is opened once; it
+        // is opened again as "." to be flushed. Descriptors are numbers
+        // that the trace shows as "fsync(5)".
         const QString quotedTarget = '"' + QFileInfo(targetPath).fileName() + '"';
+        QSet<QString> folderDescriptors;
+        static const QRegularExpression openedFolder(R"(openat\(\d+, "\.", [^)]*O_DIRECTORY[^)]*\) = (\d+))");
+        static const QRegularExpression flush(R"(f(?:data)?sync\((\d+)\))");
+        static const QRegularExpression closed(R"(close\((\d+)\))");
         for (const QByteArray &rawLine : trace.readAll().split('\n')) {
             const QString line = QString::fromUtf8(rawLine);
-            if (line.contains("fsync(") || line.contains("fdatasync(")) seen << "fsync";
+            if (const auto opened = openedFolder.match(line); opened.hasMatch()) folderDescriptors << opened.captured(1);
+            if (const auto gone = closed.match(line); gone.hasMatch()) folderDescriptors.remove(gone.captured(1));
+            if (const auto flushed = flush.match(line); flushed.hasMatch())
+                seen << (folderDescriptors.contains(flushed.captured(1)) ? "fsync folder" : "fsync");
             else if (line.contains("rename") && line.trimmed().section(',', -2).contains(quotedTarget)) seen << "rename";
             else if (line.contains("linkat(") && line.contains(quotedTarget)) seen << "link";
             else if (line.contains("open") && line.contains(quotedTarget) && (line.contains("O_WRONLY") || line.contains("O_RDWR")))

@@ -216,7 +216,9 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"-x", "a"} << "unknown option \"-x\"";
         QTest::newRow("two commands") << QStringList{"-lint", "-p", "a"} << "one command at a time: -lint and -p";
         QTest::newRow("format missing") << QStringList{"-convert"} << "-convert needs a format";
-        QTest::newRow("format unknown") << QStringList{"-convert", "swift", "a"} << "unknown format \"swift\"";
+        QTest::newRow("format unknown") << QStringList{"-convert", "swift", "a"} << "unknown format \"swift\" (use xml1, binary1, json or openstep)";
+        QTest::newRow("format unknown to extract") << QStringList{"-extract", "k", "yaml", "a"}
+                                                   << "unknown format \"yaml\" (use xml1, binary1, json, openstep or raw)";
         QTest::newRow("raw only for extract") << QStringList{"-convert", "raw", "a"} << "unknown format \"raw\"";
         QTest::newRow("insert without type") << QStringList{"-insert", "k"} << "needs a value type";
         QTest::newRow("insert bad type") << QStringList{"-insert", "k", "-real", "1", "a"} << "unknown value type \"-real\"";

@@ -2,8 +2,8 @@
 
 complete -c corvane-plutil -o lint -d 'Check that each file is a valid property list'
 complete -c corvane-plutil -o p -d 'Print each file for people to read'
-complete -c corvane-plutil -o convert -x -a 'xml1 binary1 json' -d 'Rewrite each file in a format'
-complete -c corvane-plutil -o create -x -a 'xml1 binary1 json' -d 'Write an empty dictionary'
+complete -c corvane-plutil -o convert -x -a 'xml1 binary1 json openstep' -d 'Rewrite each file in a format'
+complete -c corvane-plutil -o create -x -a 'xml1 binary1 json openstep' -d 'Write an empty dictionary'
 complete -c corvane-plutil -o extract -x -d 'Write the value at a key path'
 complete -c corvane-plutil -o type -x -d 'Print the type of the value at a key path'
 complete -c corvane-plutil -o insert -x -d 'Add a value at a key path'
@@ -36,4 +36,4 @@ function __corvane_plutil_after_extract_keypath
     set -l tokens (commandline -opc)
     test (count $tokens) -ge 3; and test $tokens[-2] = -extract
 end
-complete -c corvane-plutil -n __corvane_plutil_after_extract_keypath -x -a 'xml1 binary1 json raw'
+complete -c corvane-plutil -n __corvane_plutil_after_extract_keypath -x -a 'xml1 binary1 json openstep raw'

@@ -13,10 +13,13 @@ const char kUsageText[] =
     "Commands (-lint when none is given):\n"
     "  -lint                        check that each file is a valid property list\n"
     "  -p                           print each file for people to read\n"
-    "  -convert FORMAT              rewrite each file in FORMAT: xml1, binary1 or json\n"
+    "  -convert FORMAT              rewrite each file in FORMAT: xml1, binary1, json or\n"
+    "                               openstep (old-style text: strings, data, arrays and\n"
+    "                               dictionaries only)\n"
     "  -extract KEYPATH FORMAT      write the value at KEYPATH in FORMAT (xml1, binary1,\n"
-    "                               json, or raw: a scalar as text, an array's count,\n"
-    "                               a dictionary's keys a line each) to standard output\n"
+    "                               json, openstep, or raw: a scalar as text, an array's\n"
+    "                               count, a dictionary's keys a line each) to standard\n"
+    "                               output\n"
     "  -type KEYPATH                print the type of the value at KEYPATH\n"
     "  -insert KEYPATH -TYPE VALUE  add a value at KEYPATH (the key must be new)\n"
     "  -replace KEYPATH -TYPE VALUE set the value at KEYPATH (new or existing)\n"
@@ -151,7 +154,7 @@ private:
 
     std::optional<Error> readFormat(bool rawAllowed) {
         const auto name = next();
-        const std::string expected = rawAllowed ? "xml1, binary1, json or raw" : "xml1, binary1 or json";
+        const std::string expected = rawAllowed ? "xml1, binary1, json, openstep or raw" : "xml1, binary1, json or openstep";
         if (!name) return Error{std::string(verbName(line_.verb)) + " needs a format (" + expected + ")"};
         if (rawAllowed && *name == "raw") {
             line_.raw = true;

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "AtomicFile.h"
+#include "fileio/AtomicFile.h"
 #include "plist/Base64.h"
 #include "DateText.h"
 #include "DiffCommand.h"
@@ -22,6 +22,10 @@
 
 namespace corvane::plutil {
 
+using fileio::AtomicWriteOptions;
+using fileio::ContentProducer;
+using fileio::Flush;
+using fileio::writeFileAtomically;
 using plist::Format;
 using plist::Value;
 
@@ -258,7 +262,8 @@ private:
         else if (line_.verb == Verb::Insert) error = plist::insertValue(value_, path, *line_.value);
         else error = plist::replaceValue(value_, path, *line_.value);
         if (error) return fail(error->describe());
-        // OpenStep text cannot be written; an edited OpenStep file becomes XML.
+        // An edited OpenStep file becomes XML, as it always has: an edit may
+        // add a value that OpenStep text cannot hold.
         return store(value_, format_ == Format::OpenStep ? Format::Xml : format_);
     }
 

@@ -1,6 +1,6 @@
 #include "DiffCommand.h"
 
-#include "AtomicFile.h"
+#include "fileio/AtomicFile.h"
 #include "DiffReport.h"
 #include "InputFile.h"
 #include "plist/Codec.h"
@@ -78,7 +78,7 @@ int runDiff(const CommandLine &line) {
         }
         return status;
     }
-    if (auto failure = writeFileAtomically(destination, text)) {
+    if (auto failure = fileio::writeFileAtomically(destination, text)) {
         report(destination, *failure);
         return 2;
     }

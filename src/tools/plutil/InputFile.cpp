@@ -56,7 +56,7 @@ std::variant<Input, ReadFailure> readInput(const std::string &path) {
     if (S_ISDIR(status.st_mode)) return ReadFailure{"is a folder, not a file"};
     const std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
     if (!readAll(file.fd, expected, input.bytes)) return failure(errno);
-    input.origin = InputOrigin{FileIdentity{status.st_dev, status.st_ino}, status.st_mode};
+    input.origin = InputOrigin{fileio::FileIdentity{status.st_dev, status.st_ino}, status.st_mode};
     return input;
 }
 

@@ -1,7 +1,7 @@
 // Reading a whole input: a file by its path, or standard input for "-".
 #pragma once
 
-#include "AtomicFile.h"
+#include "fileio/AtomicFile.h"
 #include "plist/LargeBuffer.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ private:
 // in place replaces that file and no other, and its permission bits, which
 // the files made from it take.
 struct InputOrigin {
-    FileIdentity identity;
+    fileio::FileIdentity identity;
     mode_t mode = 0;
 };
 

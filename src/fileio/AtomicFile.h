@@ -1,13 +1,17 @@
 // Writing a file so that it is always whole: readers, a crash of this
 // process or a kill see either the old contents or the new, never a part.
 //
+// corvane-plutil writes its results so, and the editor saves documents so.
+//
 // The bytes go to a temporary file in the same folder (so the final rename
 // stays within one file system) and the temporary then replaces the target
 // by rename. Before it replaces an existing file it is flushed to the disk
 // (fsync), so that after a crash of the system the file holds its old bytes
-// or the new, never an empty file whose blocks were not yet written. A new
-// file is not flushed: a crash can lose it, but nothing that was there
-// before, and its source is still there to convert again. Where the system allows, the temporary
+// or the new, never an empty file whose blocks were not yet written; after
+// the rename the folder is flushed too, so that once the write has reported
+// success a crash cannot bring the old file back. A new file is not
+// flushed: a crash can lose it, but nothing that was there before, and its
+// source is still there to convert again. Where the system allows, the temporary
 // has no name until it is complete (Linux O_TMPFILE, named through /proc),
 // so not even a kill leaves it behind; elsewhere (and without /proc) it gets
 // a hidden name beside the target at once. A temporary's name fits the file
@@ -34,7 +38,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace corvane::plutil {
+namespace corvane::fileio {
 
 enum class TemporaryFile {
     Unnamed,  // O_TMPFILE when the system and the file system support it, else Named
@@ -42,7 +46,7 @@ enum class TemporaryFile {
 };
 
 enum class Flush {
-    BeforeReplacing,  // an existing file is replaced only by bytes on the disk
+    BeforeReplacing,  // an existing file is replaced only by bytes on the disk, and the folder flushed after
     Never,            // scratch files that hold nothing a crash could take from anyone
 };
 
@@ -81,7 +85,7 @@ inline constexpr char kFileChangedMessage[] = "the file changed while it was bei
 // kernel would follow it: the file it points to is replaced and the link
 // stays. A file without any write permission bit is read-only, for root too.
 // Returns nothing on success, otherwise why it failed (the target is then
-// untouched).
+// untouched). Writers in several threads may call it at once.
 std::optional<std::string> writeFileAtomically(const std::string &path, std::string_view bytes,
                                                const AtomicWriteOptions &options = {});
 
@@ -97,11 +101,11 @@ using ContentProducer = std::function<bool(const std::function<bool(std::string_
 std::optional<std::string> writeFileAtomically(const std::string &path, const ContentProducer &produce,
                                                const AtomicWriteOptions &options = {});
 
-// Whether `name` has the form of this tool's named temporaries.
+// Whether `name` has the form of these named temporaries.
 bool isTemporaryName(std::string_view name);
 
 // Called after the new contents are written and before the target is checked
 // and replaced; tests use it to change the folder at that moment.
 void setBeforeReplacingForTesting(std::function<void()> hook);
 
-}  // namespace corvane::plutil
+}  // namespace corvane::fileio

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -16,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace corvane::plutil {
+namespace corvane::fileio {
 
 namespace {
 
@@ -99,9 +100,12 @@ mode_t currentUmask() {
 // make names that differ from one try to the next.
 std::string randomDigits() {
     // Taken from the source a few names at a time: each name still has bits
-    // of its own, which no other name shows.
+    // of its own, which no other name shows. Writers in several threads
+    // (the editor saves in the background) share the pool.
+    static std::mutex mutex;
     static unsigned char pool[64];
     static std::size_t left = 0;
+    const std::lock_guard lock(mutex);
     std::uint64_t value = 0;
     if (left < sizeof value) {
         left = 0;
@@ -240,6 +244,18 @@ std::optional<std::string> resolveTarget(const std::string &path, Target &target
     }
 }
 
+// Flushes the folder's entries to the disk after a rename in it. A folder
+// this user may not read cannot be opened for that (the rename stands, and
+// the system writes it out in its own time), and some file systems cannot
+// flush a folder at all (EINVAL).
+std::optional<std::string> flushFolder(int folder) {
+    Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid()) return std::nullopt;
+    if (::fsync(listing.get()) != 0 && errno != EINVAL)
+        return reason("the file was replaced, but its folder could not be flushed", errno);
+    return std::nullopt;
+}
+
 // Whether the folder's entry `name` is still the file `expected`.
 bool stillNames(int folder, const std::string &name, const struct stat &expected) {
     struct stat now {};
@@ -247,17 +263,21 @@ bool stillNames(int folder, const std::string &name, const struct stat &expected
     return identityOf(now) == identityOf(expected) && !S_ISLNK(now.st_mode);
 }
 
-// Removes the temporaries of this tool that a killed writer left in the
+// Removes the temporaries of this writer that a killed one left in the
 // folder: only this user's regular files of the temporaries' form that no
 // running writer holds locked, never following a link. Each folder is looked
 // at once per process.
 void removeStaleTemporaries(int folder) {
     struct stat folderStatus {};
     if (::fstat(folder, &folderStatus) != 0) return;
+    static std::mutex mutex;
     static std::vector<FileIdentity> swept;
     const FileIdentity identity = identityOf(folderStatus);
-    if (std::find(swept.begin(), swept.end(), identity) != swept.end()) return;
-    swept.push_back(identity);
+    {
+        const std::lock_guard lock(mutex);
+        if (std::find(swept.begin(), swept.end(), identity) != swept.end()) return;
+        swept.push_back(identity);
+    }
 
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
@@ -485,6 +505,9 @@ std::optional<std::string> writeThrough(Target &target, const ContentProducer &p
     // The lock goes with the descriptor, once the temporary has no name left.
     if (!temporary.close() && replaced) return reason("cannot write", errno);
     if (!replaced) return reason("cannot replace the file", renameError);
+    // The rename itself on the disk: only where the contents were flushed
+    // for the same reason.
+    if (target.exists && options.flush == Flush::BeforeReplacing) return flushFolder(folder);
     return std::nullopt;
 }
 
@@ -516,4 +539,4 @@ std::optional<std::string> writeFileAtomically(const std::string &path, std::str
         path, [bytes](const std::function<bool(std::string_view)> &sink) { return sink(bytes); }, options);
 }
 
-}  // namespace corvane::plutil
+}  // namespace corvane::fileio

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "fileio/AtomicFile.h"
 
 #include <QtTest>
 #include <csignal>
@@ -10,7 +10,7 @@
 
 #include <functional>
 
-using namespace corvane::plutil;
+using namespace corvane::fileio;
 
 namespace {
 
