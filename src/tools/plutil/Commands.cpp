@@ -2,11 +2,11 @@
 
 #include "AtomicFile.h"
 #include "plist/Base64.h"
-#include "DateText.h"
+#include "plist/DateText.h"
 #include "DiffCommand.h"
 #include "InputFile.h"
 #include "OutputPath.h"
-#include "ReadablePrint.h"
+#include "plist/ReadablePrint.h"
 #include "RunFolder.h"
 #include "plist/Codec.h"
 #include "plist/KeyPath.h"
@@ -21,6 +21,10 @@
 #include <vector>
 
 namespace corvane::plutil {
+
+using plist::formatDateText;
+using plist::printReadable;
+using plist::realText;
 
 using plist::Format;
 using plist::Value;
