@@ -11,11 +11,13 @@
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 #include "viewer/ViewerSettings.h"
+#include "viewer/compare/CompareWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -110,6 +112,7 @@ private slots:
         QTest::newRow("preferences") << "preferences";
         QTest::newRow("viewer") << "viewer";
         QTest::newRow("viewer, outline") << "viewer outline";
+        QTest::newRow("compare window") << "compare";
     }
 
     void everyControlHasAName() {
@@ -137,6 +140,12 @@ private slots:
                 viewer->outlineView()->findBar()->open();
             }
             ViewerSettings::setShownView(ViewerView::Text);
+        } else if (window == QLatin1String("compare")) {
+            const QUrl a = makePlistFile(_files, QStringLiteral("A.plist"));
+            CompareWindow *compare = _delegate->openCompareWindow({a, {}}, {a, {}});
+            QTRY_VERIFY(compare->outlineB()->isShowingTree());
+            compare->findField()->setFocus();
+            walked = compare;
         }
         walked->show();
         QVERIFY(QTest::qWaitForWindowExposed(walked));
@@ -150,6 +159,8 @@ private slots:
         content->tableView()->setFocus();
         if (window.startsWith(QLatin1String("viewer")))
             _delegate->plainTextViewerWindowControllers().constFirst()->window()->close();
+        else if (window == QLatin1String("compare"))
+            walked->close();
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
     }
 
