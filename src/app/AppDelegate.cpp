@@ -453,7 +453,7 @@ void AppDelegate::compareWith(const ValueComparison::Side &a) {
 CompareWindow *AppDelegate::openCompareWindowForURIs(const QStringList &uris, QString *error) {
     const QList<QUrl> urls = Pasteboard::fileURLs(uris);
     if (urls.size() != 2) {
-        setError(error, tr("Two files are compared; %n file(s) given.", nullptr, int(urls.size())));
+        setError(error, tr("Two files are needed to compare."));
         return nullptr;
     }
     return openCompareWindow(ValueComparison::Side{urls.at(0), {}}, ValueComparison::Side{urls.at(1), {}});
