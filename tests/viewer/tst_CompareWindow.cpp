@@ -119,12 +119,18 @@ private slots:
         QVERIFY(!window->progressIndicator()->isVisible());
         QVERIFY(!window->cancelButton()->isVisible());
 
-        // Find narrows the list to the rows whose texts hold the words.
+        // Find narrows the list to the rows holding the text in any column,
+        // letter case aside.
+        QSignalSpy found(window.get(), &CompareWindow::findFinished);
         QTest::keyClicks(window->findField(), QStringLiteral("corvane"));
-        QCOMPARE(list->rowCount(), 1);
+        QTRY_COMPARE(list->rowCount(), 1);
         QCOMPARE(rowTexts(list, 0).at(1), QStringLiteral("name"));
+        window->findField()->setText(QStringLiteral("ADDED"));
+        QTRY_COMPARE(list->rowCount(), 2);
+        QCOMPARE(rowTexts(list, 1).at(1), QStringLiteral("new"));
         window->findField()->clear();
         QCOMPARE(list->rowCount(), int(expected.size()));
+        QVERIFY(!found.isEmpty());
     }
 
     void sameFilesSaySo() {

@@ -82,6 +82,25 @@ void reveal(PlistOutlineView *outline, const ValuePath &path) {
     tree->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
+// The find field's filter: the rows a search in the background found.
+class DifferencesFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    // Null shows every row.
+    void setFound(std::shared_ptr<const std::vector<bool>> found) {
+        _found = std::move(found);
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override {
+        return !_found || parent.isValid() || (std::size_t(row) < _found->size() && (*_found)[std::size_t(row)]);
+    }
+
+private:
+    std::shared_ptr<const std::vector<bool>> _found;
+};
+
 ValuePath parentOf(ValuePath path) {
     if (!path.empty())
         path.pop_back();
@@ -93,7 +112,7 @@ ValuePath parentOf(ValuePath path) {
 CompareWindow::CompareWindow(ValueComparison::Side a, ValueComparison::Side b, QWidget *parent)
     : QWidget(parent, Qt::Window), _sideA(std::move(a)), _sideB(std::move(b)), _titleA(new QLabel(this)),
       _titleB(new QLabel(this)), _outlineA(new PlistOutlineView(this)), _outlineB(new PlistOutlineView(this)),
-      _model(new DifferencesModel(this)), _filter(new QSortFilterProxyModel(this)), _findField(new QLineEdit(this)),
+      _model(new DifferencesModel(this)), _filter(new DifferencesFilter(this)), _findField(new QLineEdit(this)),
       _differencesView(new QTableView(this)), _progress(new QProgressBar(this)), _summary(new QLabel(this)),
       _cancelButton(new QPushButton(this)), _copyAction(new QAction(this)),
       _cancelled(std::make_shared<std::atomic_bool>(false)) {
@@ -119,13 +138,11 @@ CompareWindow::CompareWindow(ValueComparison::Side a, ValueComparison::Side b, Q
     setUpSide(_titleB, _outlineB, QStringLiteral("outlineB"), tr("B: %1").arg(nameB), _sideB.url);
 
     _filter->setSourceModel(_model);
-    _filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    _filter->setFilterKeyColumn(-1);
     _findField->setObjectName(QStringLiteral("findField"));
     _findField->setPlaceholderText(tr("Find in differences"));
     _findField->setAccessibleName(tr("Find in differences"));
     _findField->setClearButtonEnabled(true);
-    connect(_findField, &QLineEdit::textChanged, _filter, &QSortFilterProxyModel::setFilterFixedString);
+    connect(_findField, &QLineEdit::textChanged, this, &CompareWindow::_find);
     auto *findLabel = new QLabel(tr("&Find:"), this);
     findLabel->setBuddy(_findField);
 
@@ -213,7 +230,10 @@ CompareWindow::CompareWindow(ValueComparison::Side a, ValueComparison::Side b, Q
     });
 }
 
-CompareWindow::~CompareWindow() { cancelComparison(); }
+CompareWindow::~CompareWindow() {
+    cancelComparison();
+    _findCancelled->store(true);
+}
 
 void CompareWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -303,6 +323,8 @@ void CompareWindow::_finishComparison(ValueComparison::Result result) {
     _outlineB->setRoot(result.comparison->b);
     _model->setComparison(std::move(result.comparison));
     _summary->setText(_model->summaryText());
+    if (!_findField->text().isEmpty())
+        _find(_findField->text());
     if (_model->rowCount() > 0)
         _differencesView->selectRow(0);
     emit comparisonFinished(true);
@@ -328,6 +350,39 @@ void CompareWindow::_revealCurrentDifference() {
         reveal(_outlineB, parentOf(difference->pathInA));
         break;
     }
+}
+
+void CompareWindow::_find(const QString &text) {
+    // Only the latest search counts: the one before stops.
+    _findCancelled->store(true);
+    _findCancelled = std::make_shared<std::atomic_bool>(false);
+    auto *filter = static_cast<DifferencesFilter *>(_filter);
+    const std::shared_ptr<const Comparison> comparison = _model->comparison();
+    if (text.isEmpty() || !comparison) {
+        filter->setFound(nullptr);
+        emit findFinished();
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const std::vector<bool>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, cancelled = _findCancelled] {
+        watcher->deleteLater();
+        if (cancelled->load())
+            return;
+        static_cast<DifferencesFilter *>(_filter)->setFound(watcher->future().takeResult());
+        emit findFinished();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [comparison, text, rowTexts = _model->rowTexts(),
+         cancelled = _findCancelled]() -> std::shared_ptr<const std::vector<bool>> {
+            const auto &differences = comparison->diff.differences;
+            auto found = std::make_shared<std::vector<bool>>(differences.size());
+            for (std::size_t row = 0; row < differences.size(); ++row) {
+                if ((row & 1023) == 0 && cancelled->load(std::memory_order_relaxed))
+                    return nullptr;
+                (*found)[row] = rowTexts.contains(differences[row], text);
+            }
+            return found;
+        }));
 }
 
 QString CompareWindow::selectedDifferencesText() const {

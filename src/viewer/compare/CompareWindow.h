@@ -22,7 +22,7 @@ class PlistOutlineView;
 
 // Two property lists side by side: A's outline and B's (read-only), and
 // below them the list of differences ("Differences") with a find field that
-// narrows it, and a summary line. Selecting a difference selects it in both
+// narrows it (searched in the background), and a summary line. Selecting a difference selects it in both
 // outlines; Ctrl+C copies the selected differences as corvane-plutil -diff
 // text prints them. The files are read and compared in the background, once,
 // after the window first shows; Cancel (or closing the window) stops that.
@@ -56,6 +56,8 @@ public:
 signals:
     // The comparison has ended: shown, cancelled, or a file could not be read.
     void comparisonFinished(bool succeeded);
+    // The list shows what the find field's text found (every row when it is empty).
+    void findFinished();
     void windowWillClose();
 
 protected:
@@ -66,6 +68,8 @@ private:
     void _showStage(ValueComparison::Stage stage);
     void _finishComparison(ValueComparison::Result result);
     void _revealCurrentDifference();
+    // Narrows the list to the rows holding the text, searched in the background.
+    void _find(const QString &text);
 
     const ValueComparison::Side _sideA;
     const ValueComparison::Side _sideB;
@@ -85,6 +89,8 @@ private:
     bool _comparing = false;
     // Shared with the worker, which asks it; set to stop the comparison.
     std::shared_ptr<std::atomic_bool> _cancelled;
+    // The search in progress stops when this is set.
+    std::shared_ptr<std::atomic_bool> _findCancelled = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace corvane

@@ -105,6 +105,24 @@ QString DifferencesModel::diffText(QList<int> rows) const {
     return fromUtf8(text);
 }
 
+DifferencesModel::RowTexts DifferencesModel::rowTexts() const {
+    return {tr("Changed"), tr("Added"), tr("Removed"), tr("(top level)")};
+}
+
+bool DifferencesModel::RowTexts::contains(const Difference &difference, const QString &text) const {
+    const QString &kind = difference.kind == DifferenceKind::Changed ? changed
+                          : difference.kind == DifferenceKind::Added ? added
+                                                                     : removed;
+    if (kind.contains(text, Qt::CaseInsensitive))
+        return true;
+    const bool topLevel = difference.pathInA.empty() && difference.pathInB.empty();
+    if ((topLevel ? topLevelText : fromUtf8(plist::differencePathText(difference))).contains(text, Qt::CaseInsensitive))
+        return true;
+    // Both values come from one call: what each side shows depends on the other.
+    const auto [inA, inB] = plist::differenceValuesText(difference);
+    return fromUtf8(inA).contains(text, Qt::CaseInsensitive) || fromUtf8(inB).contains(text, Qt::CaseInsensitive);
+}
+
 QString DifferencesModel::summaryText() const {
     if (_changed == 0 && _added == 0 && _removed == 0)
         return tr("The files are the same.");

@@ -31,8 +31,16 @@ public:
 
     // The difference a row shows; null for a row that is not there.
     const plist::Difference *differenceAt(int row) const;
-    // The rows' lines as corvane-plutil -diff text prints them, in the rows' order.
+    // The rows' lines as corvane-plutil -diff text prints them, in the list's order.
     QString diffText(QList<int> rows) const;
+    // What the find field looks through: the texts the rows show.
+    struct RowTexts {
+        QString changed, added, removed, topLevelText;
+        // Whether any of a difference's texts holds the text, letter case aside.
+        bool contains(const plist::Difference &difference, const QString &text) const;
+    };
+    // Made on this thread (they are translated); used on any.
+    RowTexts rowTexts() const;
 
     int changedCount() const { return _changed; }
     int addedCount() const { return _added; }
