@@ -682,6 +682,13 @@ Grund: %1</translation>
             <numerusform>%n entfernt</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>(%n array(s) compared position by position: too different to align.)</source>
+        <translation>
+            <numerusform>(%n Array Position für Position verglichen: zu verschieden zum Ausrichten.)</numerusform>
+            <numerusform>(%n Arrays Position für Position verglichen: zu verschieden zum Ausrichten.)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>

@@ -34,6 +34,13 @@
             <numerusform>%n removed</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>(%n array(s) compared position by position: too different to align.)</source>
+        <translation>
+            <numerusform>(%n array compared position by position: too different to align.)</numerusform>
+            <numerusform>(%n arrays compared position by position: too different to align.)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>

@@ -682,6 +682,13 @@ Raison&#xa0;: %1</translation>
             <numerusform>%n supprimés</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>(%n array(s) compared position by position: too different to align.)</source>
+        <translation>
+            <numerusform>(%n tableau comparé position par position : trop différent pour être aligné.)</numerusform>
+            <numerusform>(%n tableaux comparés position par position : trop différents pour être alignés.)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>corvane::DropCountBadge</name>

@@ -1,4 +1,5 @@
-// What -diff prints for the differences between two property lists.
+// What corvane-plutil -diff prints for the differences between two property
+// lists (and what the compare window shows and copies).
 //
 // Text, a line per difference:
 //   + PATH: VALUE          only in B

@@ -70,8 +70,10 @@ class tst_CompareWindow : public QObject {
     QString _pathB;
 
     // A window comparing the pair, its comparison ended.
-    std::unique_ptr<CompareWindow> compared(const ValueComparison::Side &a) {
-        auto window = std::make_unique<CompareWindow>(a, ValueComparison::Side{QUrl::fromLocalFile(_pathB), {}});
+    std::unique_ptr<CompareWindow> compared(const ValueComparison::Side &a, ValueComparison::Side b = {}) {
+        if (b.url.isEmpty())
+            b.url = QUrl::fromLocalFile(_pathB);
+        auto window = std::make_unique<CompareWindow>(a, b);
         QSignalSpy finished(window.get(), &CompareWindow::comparisonFinished);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()) || !finished.wait(20000) || !finished.at(0).at(0).toBool())
@@ -141,6 +143,22 @@ private slots:
         QVERIFY(finished.wait(20000));
         QCOMPARE(window->differencesView()->model()->rowCount(), 0);
         QCOMPARE(window->summaryLabel()->text(), QStringLiteral("The files are the same."));
+    }
+
+    // Arrays too different to align are compared position by position, and
+    // the summary says so.
+    void summaryNotesArraysComparedByPosition() {
+        plist::Array before, after;
+        for (int i = 0; i < 1500; ++i) {
+            before.push_back(Value::integer(i));
+            after.push_back(Value::integer(100000 + i));
+        }
+        auto window = compared(ValueComparison::Side{QUrl::fromLocalFile(_pathA), std::make_shared<const Value>(before)},
+                               ValueComparison::Side{QUrl::fromLocalFile(_pathB), std::make_shared<const Value>(after)});
+        QVERIFY(window);
+        QCOMPARE(window->summaryLabel()->text(),
+                 QStringLiteral("1500 changed, 0 added, 0 removed "
+                                "(1 array compared position by position: too different to align.)"));
     }
 
     void unreadableFileIsReported() {

@@ -127,8 +127,15 @@ QString DifferencesModel::summaryText() const {
     if (_changed == 0 && _added == 0 && _removed == 0)
         return tr("The files are the same.");
     //: The three counts of the compare window's summary: changed, added, removed.
-    return tr("%1, %2, %3")
-        .arg(tr("%n changed", nullptr, _changed), tr("%n added", nullptr, _added), tr("%n removed", nullptr, _removed));
+    QString summary = tr("%1, %2, %3").arg(tr("%n changed", nullptr, _changed), tr("%n added", nullptr, _added),
+                                           tr("%n removed", nullptr, _removed));
+    // Arrays compared position by position show more differences than an alignment would.
+    const auto byPosition = _comparison ? _comparison->diff.arraysComparedByPosition.size() : 0;
+    if (byPosition > 0)
+        summary += QLatin1Char(' ') +
+                   tr("(%n array(s) compared position by position: too different to align.)", nullptr,
+                      int(std::min<std::size_t>(byPosition, INT_MAX)));
+    return summary;
 }
 
 } // namespace corvane
