@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDBusConnection>
+#include <QLineEdit>
 #include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,9 +73,15 @@ private slots:
         QVERIFY(finished.wait(20000));
         QCOMPARE(window->differencesModel()->rowCount(), 0);
 
-        // Closed, the window is gone.
+        // Escape clears the find field first, then closes the window, which is then gone.
         QSignalSpy destroyed(window, &QObject::destroyed);
-        window->close();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->findField()->setFocus();
+        QTest::keyClicks(window->findField(), QStringLiteral("name"));
+        QTest::keyClick(window->findField(), Qt::Key_Escape);
+        QCOMPARE(window->findField()->text(), QString());
+        QVERIFY(window->isVisible());
+        QTest::keyClick(window->findField(), Qt::Key_Escape);
         QTRY_COMPARE(destroyed.size(), 1);
         viewer->window()->close();
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());

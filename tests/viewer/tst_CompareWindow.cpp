@@ -130,7 +130,12 @@ private slots:
         window->findField()->setText(QStringLiteral("ADDED"));
         QTRY_COMPARE(list->rowCount(), 2);
         QCOMPARE(rowTexts(list, 1).at(1), QStringLiteral("new"));
-        window->findField()->clear();
+        // Escape in the field clears it, and the window stays.
+        window->activateWindow();
+        window->findField()->setFocus();
+        QTest::keyClick(window->findField(), Qt::Key_Escape);
+        QCOMPARE(window->findField()->text(), QString());
+        QVERIFY(window->isVisible());
         QCOMPARE(list->rowCount(), int(expected.size()));
         QVERIFY(!found.isEmpty());
     }

@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +234,22 @@ CompareWindow::CompareWindow(ValueComparison::Side a, ValueComparison::Side b, Q
 CompareWindow::~CompareWindow() {
     cancelComparison();
     _findCancelled->store(true);
+}
+
+bool CompareWindow::event(QEvent *event) {
+    // Escape in the find field clears it first; only then does Escape close
+    // the window, as it closes Corvane's other read-only windows.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && _findField->hasFocus() &&
+            !_findField->text().isEmpty()) {
+            if (event->type() == QEvent::KeyPress)
+                _findField->clear();
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CompareWindow::showEvent(QShowEvent *event) {

@@ -61,6 +61,7 @@ signals:
     void windowWillClose();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
