@@ -226,7 +226,9 @@ private slots:
         view->selectionModel()->select(view->model()->index(3, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QApplication::clipboard()->clear();
-        window->copyAction()->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(),
                  QStringLiteral("+ list: <array, 4 elements>\n~ name: \"Corvane\" -> \"Corvane 2\"\n+ new: \"x\"\n"));
         QCOMPARE(window->copyAction()->shortcut(), QKeySequence(QKeySequence::Copy));
