@@ -331,6 +331,17 @@
     </message>
 </context>
 <context>
+    <name>ValueComparison</name>
+    <message>
+        <source>“%1” couldn’t be opened.</source>
+        <translation>„%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Only local files can be compared.</source>
+        <translation>Nur lokale Dateien können verglichen werden.</translation>
+    </message>
+</context>
+<context>
     <name>ViewerOpenPanel</name>
     <message>
         <source>Open in Viewer</source>
@@ -339,6 +350,14 @@
     <message>
         <source>Property Lists (*.plist)</source>
         <translation>Property-Listen (*.plist)</translation>
+    </message>
+    <message>
+        <source>Compare With</source>
+        <translation>Vergleichen mit</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
     </message>
 </context>
 <context>
@@ -407,6 +426,74 @@
             <numerusform>%n Fenster öffnen</numerusform>
             <numerusform>%n Fenster öffnen</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Two files are needed to compare.</source>
+        <translation>Zum Vergleichen werden zwei Dateien benötigt.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::CompareWindow</name>
+    <message>
+        <source>%1 ↔ %2</source>
+        <extracomment>The compare window&apos;s title: the two files&apos; names.</extracomment>
+        <translation>%1 ↔ %2</translation>
+    </message>
+    <message>
+        <source>A: %1</source>
+        <translation>A: %1</translation>
+    </message>
+    <message>
+        <source>B: %1</source>
+        <translation>B: %1</translation>
+    </message>
+    <message>
+        <source>Find in differences</source>
+        <translation>In Unterschieden suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Suchen:</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Unterschiede</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Comparing</source>
+        <translation>Vergleich läuft</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancel the comparison</source>
+        <translation>Vergleich abbrechen</translation>
+    </message>
+    <message>
+        <source>Comparing…</source>
+        <translation>Wird verglichen …</translation>
+    </message>
+    <message>
+        <source>The comparison was cancelled.</source>
+        <translation>Der Vergleich wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Reading A…</source>
+        <translation>A wird gelesen …</translation>
+    </message>
+    <message>
+        <source>Reading B…</source>
+        <translation>B wird gelesen …</translation>
+    </message>
+    <message>
+        <source>The files couldn’t be compared.</source>
+        <translation>Die Dateien konnten nicht verglichen werden.</translation>
     </message>
 </context>
 <context>
@@ -550,6 +637,78 @@ Grund: %1</translation>
     <message>
         <source>The first row of %1 repeats the column names %2. Each record holds only the value of the last column with each name. Please review the contents of the converted file named %3.</source>
         <translation>Die erste Zeile von %1 wiederholt die Spaltennamen %2. Jeder Datensatz enthält nur den Wert der letzten Spalte mit dem jeweiligen Namen. Bitte überprüfen Sie den Inhalt der konvertierten Datei %3.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::DifferencesModel</name>
+    <message>
+        <source>Changed</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>Hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation>Entfernt</translation>
+    </message>
+    <message>
+        <source>(top level)</source>
+        <translation>(oberste Ebene)</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Änderung</translation>
+    </message>
+    <message>
+        <source>Key Path</source>
+        <translation>Schlüsselpfad</translation>
+    </message>
+    <message>
+        <source>A’s Value</source>
+        <translation>Wert in A</translation>
+    </message>
+    <message>
+        <source>B’s Value</source>
+        <translation>Wert in B</translation>
+    </message>
+    <message>
+        <source>The files are the same.</source>
+        <translation>Die Dateien sind gleich.</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <extracomment>The three counts of the compare window&apos;s summary: changed, added, removed.</extracomment>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed</source>
+        <translation>
+            <numerusform>%n geändert</numerusform>
+            <numerusform>%n geändert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added</source>
+        <translation>
+            <numerusform>%n hinzugefügt</numerusform>
+            <numerusform>%n hinzugefügt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed</source>
+        <translation>
+            <numerusform>%n entfernt</numerusform>
+            <numerusform>%n entfernt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n array(s) compared position by position: too different to align.)</source>
+        <translation>
+            <numerusform>(%n Array Position für Position verglichen: zu verschieden zum Ausrichten.)</numerusform>
+            <numerusform>(%n Arrays Position für Position verglichen: zu verschieden zum Ausrichten.)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -893,6 +1052,10 @@ Grund: %1</translation>
         <source>Wrap long lines</source>
         <translation>Lange Zeilen umbrechen</translation>
     </message>
+    <message>
+        <source>Co&amp;mpare With…</source>
+        <translation>&amp;Vergleichen mit …</translation>
+    </message>
 </context>
 <context>
     <name>corvane::PlistPlainTextViewerWindowController</name>
@@ -965,6 +1128,14 @@ Angegebene Dateien kommen in die Liste des laufenden Corvane (oder eines neuen).
     <message>
         <source>no D-Bus session bus (%1); other programs cannot reach Corvane.</source>
         <translation>kein D-Bus-Sitzungsbus (%1); andere Programme können Corvane nicht erreichen.</translation>
+    </message>
+    <message>
+        <source>Compare two property lists in a window; return once it has closed.</source>
+        <translation>Zwei Property-Listen in einem Fenster vergleichen; erst zurückkehren, wenn es geschlossen ist.</translation>
+    </message>
+    <message>
+        <source>--compare takes two files, and no other option.</source>
+        <translation>--compare erwartet zwei Dateien und keine weitere Option.</translation>
     </message>
 </context>
 </TS>

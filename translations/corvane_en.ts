@@ -36,6 +36,37 @@
     </message>
 </context>
 <context>
+    <name>corvane::DifferencesModel</name>
+    <message numerus="yes">
+        <source>%n changed</source>
+        <translation>
+            <numerusform>%n changed</numerusform>
+            <numerusform>%n changed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added</source>
+        <translation>
+            <numerusform>%n added</numerusform>
+            <numerusform>%n added</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed</source>
+        <translation>
+            <numerusform>%n removed</numerusform>
+            <numerusform>%n removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n array(s) compared position by position: too different to align.)</source>
+        <translation>
+            <numerusform>(%n array compared position by position: too different to align.)</numerusform>
+            <numerusform>(%n arrays compared position by position: too different to align.)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>corvane::DropCountBadge</name>
     <message numerus="yes">
         <source>Add %n file(s)</source>

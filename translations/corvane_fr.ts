@@ -331,6 +331,17 @@
     </message>
 </context>
 <context>
+    <name>ValueComparison</name>
+    <message>
+        <source>“%1” couldn’t be opened.</source>
+        <translation>« %1 » n’a pas pu être ouvert.</translation>
+    </message>
+    <message>
+        <source>Only local files can be compared.</source>
+        <translation>Seuls les fichiers locaux peuvent être comparés.</translation>
+    </message>
+</context>
+<context>
     <name>ViewerOpenPanel</name>
     <message>
         <source>Open in Viewer</source>
@@ -339,6 +350,14 @@
     <message>
         <source>Property Lists (*.plist)</source>
         <translation>Listes de propriétés (*.plist)</translation>
+    </message>
+    <message>
+        <source>Compare With</source>
+        <translation>Comparer avec</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
     </message>
 </context>
 <context>
@@ -407,6 +426,74 @@
             <numerusform>Ouvrir %n fenêtre</numerusform>
             <numerusform>Ouvrir %n fenêtres</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Two files are needed to compare.</source>
+        <translation>Il faut deux fichiers pour comparer.</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::CompareWindow</name>
+    <message>
+        <source>%1 ↔ %2</source>
+        <extracomment>The compare window&apos;s title: the two files&apos; names.</extracomment>
+        <translation>%1 ↔ %2</translation>
+    </message>
+    <message>
+        <source>A: %1</source>
+        <translation>A : %1</translation>
+    </message>
+    <message>
+        <source>B: %1</source>
+        <translation>B : %1</translation>
+    </message>
+    <message>
+        <source>Find in differences</source>
+        <translation>Rechercher dans les différences</translation>
+    </message>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Rechercher :</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Différences</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copier</translation>
+    </message>
+    <message>
+        <source>Comparing</source>
+        <translation>Comparaison en cours</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Cancel the comparison</source>
+        <translation>Annuler la comparaison</translation>
+    </message>
+    <message>
+        <source>Comparing…</source>
+        <translation>Comparaison…</translation>
+    </message>
+    <message>
+        <source>The comparison was cancelled.</source>
+        <translation>La comparaison a été annulée.</translation>
+    </message>
+    <message>
+        <source>Reading A…</source>
+        <translation>Lecture de A…</translation>
+    </message>
+    <message>
+        <source>Reading B…</source>
+        <translation>Lecture de B…</translation>
+    </message>
+    <message>
+        <source>The files couldn’t be compared.</source>
+        <translation>Les fichiers n’ont pas pu être comparés.</translation>
     </message>
 </context>
 <context>
@@ -550,6 +637,78 @@ Raison&#xa0;: %1</translation>
     <message>
         <source>Checking File Formats...</source>
         <translation>Vérification des formats de fichier…</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::DifferencesModel</name>
+    <message>
+        <source>Changed</source>
+        <translation>Modifié</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>Ajouté</translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation>Supprimé</translation>
+    </message>
+    <message>
+        <source>(top level)</source>
+        <translation>(niveau supérieur)</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Modification</translation>
+    </message>
+    <message>
+        <source>Key Path</source>
+        <translation>Chemin de clé</translation>
+    </message>
+    <message>
+        <source>A’s Value</source>
+        <translation>Valeur dans A</translation>
+    </message>
+    <message>
+        <source>B’s Value</source>
+        <translation>Valeur dans B</translation>
+    </message>
+    <message>
+        <source>The files are the same.</source>
+        <translation>Les fichiers sont identiques.</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <extracomment>The three counts of the compare window&apos;s summary: changed, added, removed.</extracomment>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed</source>
+        <translation>
+            <numerusform>%n modifié</numerusform>
+            <numerusform>%n modifiés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added</source>
+        <translation>
+            <numerusform>%n ajouté</numerusform>
+            <numerusform>%n ajoutés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed</source>
+        <translation>
+            <numerusform>%n supprimé</numerusform>
+            <numerusform>%n supprimés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n array(s) compared position by position: too different to align.)</source>
+        <translation>
+            <numerusform>(%n tableau comparé position par position : trop différent pour être aligné.)</numerusform>
+            <numerusform>(%n tableaux comparés position par position : trop différents pour être alignés.)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -893,6 +1052,10 @@ Raison&#xa0;: %1</translation>
         <source>Wrap long lines</source>
         <translation>Retour automatique à la ligne</translation>
     </message>
+    <message>
+        <source>Co&amp;mpare With…</source>
+        <translation>Co&amp;mparer avec…</translation>
+    </message>
 </context>
 <context>
     <name>corvane::PlistPlainTextViewerWindowController</name>
@@ -965,6 +1128,14 @@ Les fichiers donnés sont ajoutés à la liste du Corvane en cours d’exécutio
     <message>
         <source>no D-Bus session bus (%1); other programs cannot reach Corvane.</source>
         <translation>pas de bus de session D-Bus (%1)&#xa0;; les autres programmes ne peuvent pas joindre Corvane.</translation>
+    </message>
+    <message>
+        <source>Compare two property lists in a window; return once it has closed.</source>
+        <translation>Comparer deux listes de propriétés dans une fenêtre ; ne rendre la main qu’une fois celle-ci fermée.</translation>
+    </message>
+    <message>
+        <source>--compare takes two files, and no other option.</source>
+        <translation>--compare attend deux fichiers et aucune autre option.</translation>
     </message>
 </context>
 </TS>

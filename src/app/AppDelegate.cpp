@@ -15,6 +15,7 @@
 #include "mainwindow/FileViewerReveal.h"
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
+#include "viewer/compare/CompareWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,13 +41,16 @@ void setError(QString *error, const QString &message) {
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), _viewerOpenPanelRunner(&ViewerOpenPanel::runPlistViewerOpenPanel) {
+    : QObject(parent), _viewerOpenPanelRunner(&ViewerOpenPanel::runPlistViewerOpenPanel),
+      _comparePanelRunner(&ViewerOpenPanel::runCompareOpenPanel) {
     makeActions();
 }
 
 AppDelegate::~AppDelegate() {
     applicationWillTerminate();
     qDeleteAll(_plainTextViewerWindowControllers);
+    for (const QPointer<CompareWindow> &window : std::as_const(_compareWindows))
+        delete window.data();
 }
 
 void AppDelegate::makeActions() {
@@ -112,6 +116,9 @@ bool AppDelegate::isApplicationWindow(const QWidget *window) const {
         return false;
     if (window == _mainWindowController.get() || window == _preferencesWindowController.get())
         return true;
+    if (std::any_of(_compareWindows.begin(), _compareWindows.end(),
+                    [window](const QPointer<CompareWindow> &compare) { return compare == window; }))
+        return true;
     return std::any_of(_plainTextViewerWindowControllers.begin(), _plainTextViewerWindowControllers.end(),
                        [window](PlistPlainTextViewerWindowController *viewer) {
                            return viewer->isWindowLoaded() && viewer->window() == window;
@@ -136,7 +143,7 @@ CorvaneMainViewController *AppDelegate::mainViewController() const {
     return _mainWindowController ? _mainWindowController->mainViewController() : nullptr;
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(bool showsMainWindow) {
     // The three preferences' defaults live in UserDefaults' table in code; there
     // is nothing to register or write.
     // Corvane keeps running with no window open, until Quit.
@@ -149,7 +156,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     FileViewerReveal::setStartupIdMaker(&StartupNotification::newStartupId);
     _mainWindowController = std::make_unique<CorvaneMainWindow>();
     installMenus();
-    showMainWindow();
+    if (showsMainWindow)
+        showMainWindow();
+    else
+        mainWindowWillClose();
     _mainWindowController->installEventFilter(this);
 
     if (CorvaneMainViewController *content = mainViewController()) {
@@ -197,7 +207,7 @@ QMenuBar *AppDelegate::makeMenuBar(bool forMainWindow) {
     return menuBar;
 }
 
-void AppDelegate::installMenuBar(QWidget *window) {
+void AppDelegate::installMenuBar(QWidget *window, const QList<QAction *> &windowFileActions) {
     // The viewer and preferences windows are plain widgets: the bar goes on top of
     // their layout, which also makes the window its parent.
     QLayout *layout = window->layout();
@@ -212,6 +222,10 @@ void AppDelegate::installMenuBar(QWidget *window) {
     close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
     connect(close, &QAction::triggered, window, &QWidget::close);
     if (auto *fileMenu = menuBar->findChild<QMenu *>(QStringLiteral("fileMenu"))) {
+        const QList<QAction *> items = fileMenu->actions();
+        const qsizetype openInViewer = items.indexOf(_openInViewerAction);
+        QAction *before = openInViewer >= 0 && openInViewer + 1 < items.size() ? items.at(openInViewer + 1) : nullptr;
+        fileMenu->insertActions(before, windowFileActions);
         fileMenu->insertAction(_quitAction, close);
         fileMenu->insertSeparator(_quitAction);
     }
@@ -338,6 +352,10 @@ QWidget *AppDelegate::windowToBringForward() const {
         if (viewer->isWindowLoaded() && showing(viewer->window()))
             return viewer->window();
     }
+    for (const QPointer<CompareWindow> &compare : _compareWindows) {
+        if (showing(compare))
+            return compare;
+    }
     if (showing(_preferencesWindowController.get()))
         return _preferencesWindowController.get();
     return nullptr;
@@ -457,7 +475,8 @@ void AppDelegate::showPlistPlainTextViewerForURL(const QUrl &url) {
     }
     auto *controller = new PlistPlainTextViewerWindowController(url);
     controller->setDelegate(this);
-    installMenuBar(controller->window());
+    installMenuBar(controller->window(), {controller->window()->compareWithAction()});
+    connect(controller, &PlistPlainTextViewerWindowController::compareWithRequested, this, &AppDelegate::compareWith);
     _plainTextViewerWindowControllers.append(controller);
     WindowActivation::prepareToShow(controller->window());
     controller->showWindow();
@@ -468,6 +487,34 @@ void AppDelegate::plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextVi
     // Called from inside the window's close; the controller goes once that has returned.
     if (_plainTextViewerWindowControllers.removeAll(controller) > 0)
         controller->deleteLater();
+}
+
+void AppDelegate::compareWith(const ValueComparison::Side &a) {
+    const QUrl b = _comparePanelRunner(QApplication::activeWindow());
+    if (b.isEmpty())
+        return;
+    openCompareWindow(a, ValueComparison::Side{b, {}});
+}
+
+CompareWindow *AppDelegate::openCompareWindowForURIs(const QStringList &uris, QString *error) {
+    const QList<QUrl> urls = Pasteboard::fileURLs(uris);
+    if (urls.size() != 2) {
+        setError(error, tr("Two files are needed to compare."));
+        return nullptr;
+    }
+    return openCompareWindow(ValueComparison::Side{urls.at(0), {}}, ValueComparison::Side{urls.at(1), {}});
+}
+
+CompareWindow *AppDelegate::openCompareWindow(const ValueComparison::Side &a, const ValueComparison::Side &b) {
+    auto *window = new CompareWindow(a, b);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    installMenuBar(window);
+    _compareWindows.removeAll(nullptr);
+    _compareWindows.append(window);
+    WindowActivation::prepareToShow(window);
+    window->show();
+    WindowActivation::activateWindow(window);
+    return window;
 }
 
 } // namespace corvane

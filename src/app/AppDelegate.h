@@ -2,6 +2,7 @@
 
 #include "CorvaneServicesProvider.h"
 #include "viewer/PlistPlainTextViewerWindowControllerDelegate.h"
+#include "viewer/compare/ValueComparison.h"
 
 #include <QList>
 #include <QObject>
@@ -20,6 +21,7 @@ class QWidget;
 namespace corvane {
 
 class AlertsAndPanels;
+class CompareWindow;
 class CorvaneMainViewController;
 class CorvaneMainWindow;
 class PlistPlainTextViewerWindowController;
@@ -39,8 +41,9 @@ public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // Makes and shows the main window, installs the menus and starts observing.
-    void applicationDidFinishLaunching();
+    // Makes the main window and shows it (unless told not to: a start that
+    // only compares), installs the menus and starts observing.
+    void applicationDidFinishLaunching(bool showsMainWindow = true);
     // Stops observing and removes what conversions left in the temporary
     // folder (a run cut short, results not saved); nothing is saved or closed.
     void applicationWillTerminate();
@@ -76,6 +79,15 @@ public:
     void openInPlistPlainTextViewer(const QStringList &pasteboard, QString *error) override;
     // Brings forward the viewer already open for an equal URL, else opens one.
     void showPlistPlainTextViewerForURL(const QUrl &url);
+
+    // Opens a compare window of A and B, which is deleted when it closes.
+    CompareWindow *openCompareWindow(const ValueComparison::Side &a, const ValueComparison::Side &b);
+    // `corvane --compare`: a compare window for two file URIs; null, and
+    // why in *error, unless there are two.
+    CompareWindow *openCompareWindowForURIs(const QStringList &uris, QString *error);
+    // File › Compare With… of a viewer: asks for the other file (B), then compares.
+    void compareWith(const ValueComparison::Side &a);
+    const QList<QPointer<CompareWindow>> &compareWindows() const { return _compareWindows; }
 
     void plistPlainTextViewerWindowControllerDidFinish(PlistPlainTextViewerWindowController *controller) override;
 
@@ -120,6 +132,10 @@ public:
     using ViewerOpenPanelRunner = std::function<QList<QUrl>(QWidget *parent)>;
     void setViewerOpenPanelRunner(ViewerOpenPanelRunner runner) { _viewerOpenPanelRunner = std::move(runner); }
 
+    // The panel of Compare With…; a test puts its own answer here.
+    using ComparePanelRunner = std::function<QUrl(QWidget *parent)>;
+    void setComparePanelRunner(ComparePanelRunner runner) { _comparePanelRunner = std::move(runner); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -128,7 +144,8 @@ private:
     void installMenus();
     // File and Window, for the main window or for any other Corvane window.
     QMenuBar *makeMenuBar(bool forMainWindow);
-    void installMenuBar(QWidget *window);
+    // With actions of the window's own in its File menu, after Open in Viewer….
+    void installMenuBar(QWidget *window, const QList<QAction *> &windowFileActions = {});
     bool isApplicationWindow(const QWidget *window) const;
     void windowDidBecomeActive(QWidget *window);
     // A dialog of any window (Corvane's windows have Quit in their menu bars).
@@ -157,6 +174,8 @@ private:
     QList<QMetaObject::Connection> _observations;
     ViewerOpenPanelRunner _viewerOpenPanelRunner;
     AlertsAndPanels *_alertsAndPanels = nullptr;
+    ComparePanelRunner _comparePanelRunner;
+    QList<QPointer<CompareWindow>> _compareWindows;
     bool _isTerminating = false;
     bool _isAskingWhetherToQuit = false;
     std::function<void()> _applicationExit;

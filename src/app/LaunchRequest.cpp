@@ -1,5 +1,6 @@
 #include "LaunchRequest.h"
 
+#include "CompareService.h"
 #include "CorvaneApplicationService.h"
 
 #include <QDBusMessage>
@@ -9,12 +10,15 @@
 
 namespace corvane {
 
-LaunchRequest launchRequestFromArguments(const QStringList &files, bool view, const QString &workingDirectory) {
+LaunchRequest launchRequestFromArguments(const QStringList &files, bool view, const QString &workingDirectory,
+                                         bool compare) {
     LaunchRequest request;
     for (const QString &file : files)
         request.uris.append(
             QUrl::fromUserInput(file, workingDirectory, QUrl::AssumeLocalFile).toString(QUrl::FullyEncoded));
-    if (view)
+    if (compare)
+        request.kind = LaunchRequest::Kind::Compare;
+    else if (view)
         request.kind = LaunchRequest::Kind::View;
     else if (!files.isEmpty())
         request.kind = LaunchRequest::Kind::Open;
@@ -25,8 +29,11 @@ QString forwardLaunchRequest(const QDBusConnection &bus, const LaunchRequest &re
     const QString &service = CorvaneApplicationService::serviceName;
     const QString &path = CorvaneApplicationService::objectPath;
     const QString &interface = CorvaneApplicationService::interfaceName;
+    if (request.kind == LaunchRequest::Kind::Compare)
+        return forwardCompareRequest(bus, request.uris, request.activation.platformData());
     QDBusMessage call;
     switch (request.kind) {
+    case LaunchRequest::Kind::Compare:  // forwarded above
     case LaunchRequest::Kind::Activate:
         call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Activate"));
         call << request.activation.platformData();

@@ -26,4 +26,19 @@ QList<QUrl> runPlistViewerOpenPanel(QWidget *parent) {
     return urls;
 }
 
+QUrl runCompareOpenPanel(QWidget *parent) {
+    QFileDialog panel(parent);
+    panel.setObjectName(QStringLiteral("CompareOpenPanel"));
+    panel.setWindowTitle(QCoreApplication::translate("ViewerOpenPanel", "Compare With"));
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    // Another version of a list is often named otherwise (a backup, a copy).
+    panel.setNameFilters({QCoreApplication::translate("ViewerOpenPanel", "Property Lists (*.plist)"),
+                          QCoreApplication::translate("ViewerOpenPanel", "All Files (*)")});
+    panel.setWindowModality(Qt::WindowModal);
+    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+        return {};
+    return panel.selectedUrls().constFirst();
+}
+
 } // namespace corvane::ViewerOpenPanel

@@ -16,4 +16,8 @@ QFileDialog *makePlistViewerOpenPanel(QWidget *parent);
 // Runs the panel; the chosen files in the panel's order, or nothing when cancelled.
 QList<QUrl> runPlistViewerOpenPanel(QWidget *parent);
 
+// The panel of File ▸ Compare With…: the one file to compare the window's
+// with; nothing when cancelled.
+QUrl runCompareOpenPanel(QWidget *parent);
+
 } // namespace corvane::ViewerOpenPanel

@@ -1,9 +1,11 @@
 #include "AppDelegate.h"
 #include "ApplicationTranslations.h"
+#include "CompareService.h"
 #include "CorvaneApplicationService.h"
 #include "LaunchRequest.h"
 #include "engine/StaleRunFolders.h"
 #include "engine/TerminationSignals.h"
+#include "viewer/compare/CompareWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,6 +36,18 @@ void handleLaunchRequestLocally(AppDelegate &delegate, const LaunchRequest &requ
     case LaunchRequest::Kind::View:
         delegate.openInPlistPlainTextViewer(request.uris, &error);
         break;
+    case LaunchRequest::Kind::Compare:
+        if (CompareWindow *window = delegate.openCompareWindowForURIs(request.uris, &error)) {
+            // The start waits for its compare window: when that closes, this
+            // Corvane ends, at once if nothing else is open, else once its
+            // last window has closed.
+            QObject::connect(window, &QObject::destroyed, qApp, [] {
+                QApplication::setQuitOnLastWindowClosed(true);
+                if (!CorvaneApplicationService::hasVisibleWindows())
+                    QCoreApplication::quit();
+            });
+        }
+        break;
     }
     if (!error.isEmpty())
         printError(error);
@@ -62,26 +76,40 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption viewOption(
         QStringLiteral("view"), QApplication::translate("main", "Open the files read-only in viewer windows."));
     parser.addOption(viewOption);
+    const QCommandLineOption compareOption(
+        QStringLiteral("compare"),
+        QApplication::translate("main", "Compare two property lists in a window; return once it has closed."));
+    parser.addOption(compareOption);
     parser.addPositionalArgument(QStringLiteral("files"), QApplication::translate("main", "Files or file URIs."),
                                  QStringLiteral("[files...]"));
     parser.process(app);
-    LaunchRequest request =
-        launchRequestFromArguments(parser.positionalArguments(), parser.isSet(viewOption), QDir::currentPath());
+    const bool compare = parser.isSet(compareOption);
+    if (compare && (parser.isSet(viewOption) || parser.positionalArguments().size() != 2)) {
+        printError(QApplication::translate("main", "--compare takes two files, and no other option."));
+        return 2;
+    }
+    LaunchRequest request = launchRequestFromArguments(parser.positionalArguments(), parser.isSet(viewOption),
+                                                       QDir::currentPath(), compare);
     request.activation = activation;
 
     AppDelegate delegate;
     CorvaneApplicationService service(delegate);
+    CompareService compareService([&delegate](const QStringList &uris, QString *error) -> QObject * {
+        return delegate.openCompareWindowForURIs(uris, error);
+    });
 
     // The object is in place before the name is taken: D-Bus activation
     // delivers its call the moment the name is ours.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.registerObject(CorvaneApplicationService::objectPath, &service, QDBusConnection::ExportScriptableSlots);
+        bus.registerObject(CompareService::objectPath, &compareService, QDBusConnection::ExportScriptableSlots);
         const auto reply = bus.interface()->registerService(CorvaneApplicationService::serviceName,
                                                             QDBusConnectionInterface::DontQueueService,
                                                             QDBusConnectionInterface::DontAllowReplacement);
         if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
             bus.unregisterObject(CorvaneApplicationService::objectPath);
+            bus.unregisterObject(CompareService::objectPath);
             // Another Corvane runs: it gets this start's request.
             const QString error = forwardLaunchRequest(bus, request);
             if (!error.isEmpty()) {
@@ -97,7 +125,8 @@ int main(int argc, char *argv[]) {
 
     // What Corvanes killed before they could clean up left in the temporary folder.
     StaleRunFolders::removeFoldersOfEndedRuns();
-    delegate.applicationDidFinishLaunching();
+    // A start that compares shows only its compare window.
+    delegate.applicationDidFinishLaunching(request.kind != LaunchRequest::Kind::Compare);
     // Ended by a signal (the session closing, kill, Ctrl-C in a terminal),
     // Corvane stops a conversion without asking and removes what it left in
     // the temporary folder.

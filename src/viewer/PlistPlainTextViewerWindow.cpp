@@ -7,6 +7,7 @@
 #include "PlistSyntaxHighlighter.h"
 #include "ViewerSettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,7 +34,8 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
       _activityIndicator(new QProgressBar(this)),
       _fontSizeSlider(new QSlider(Qt::Horizontal, this)), _wrapLinesCheckBox(new QCheckBox(this)),
       _binaryPropertyListNotice(new QLabel(this)), _viewTabs(new QTabBar(this)), _views(new QStackedWidget(this)),
-      _textPage(new QWidget(this)), _outlineView(new PlistOutlineView(this)) {
+      _textPage(new QWidget(this)), _outlineView(new PlistOutlineView(this)),
+      _compareWithAction(new QAction(this)) {
     setObjectName(QStringLiteral("PlistPlainTextViewerWindowController"));
     resize(640, 720);
 
@@ -128,6 +130,11 @@ PlistPlainTextViewerWindow::PlistPlainTextViewerWindow(QWidget *parent)
     bottomBarMargins->setContentsMargins(8, 0, 8, 0);
     bottomBarMargins->addLayout(bottomBar);
     layout->addLayout(bottomBarMargins);
+
+    _compareWithAction->setObjectName(QStringLiteral("compareWith"));
+    _compareWithAction->setText(tr("Co&mpare With…"));
+    _compareWithAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    addAction(_compareWithAction);
 
     // Find, next and previous act on the view shown.
     auto *findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);

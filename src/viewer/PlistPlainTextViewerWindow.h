@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -45,6 +46,8 @@ public:
     QLabel *binaryPropertyListNotice() const { return _binaryPropertyListNotice; }
     PlistOutlineView *outlineView() const { return _outlineView; }
     QTabBar *viewTabBar() const { return _viewTabs; }
+    // File › Compare With… (Ctrl+Shift+D); the controller acts on it.
+    QAction *compareWithAction() const { return _compareWithAction; }
 
     ViewerView currentView() const;
     // Shows the view as the user's choice: remembered for the next windows.
@@ -83,6 +86,7 @@ private:
     QStackedWidget *_views;
     QWidget *_textPage;
     PlistOutlineView *_outlineView;
+    QAction *_compareWithAction;
     bool _hasAppeared = false;
 };
 

@@ -2,10 +2,12 @@
 
 #include "LargeTextView.h"
 #include "engine/AvailableMemory.h"
+#include "PlistOutlineModel.h"
 #include "PlistOutlineView.h"
 #include "PlistPlainTextViewerWindow.h"
 #include "PlistPlainTextViewerWindowControllerDelegate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QFileInfo>
@@ -67,7 +69,16 @@ void PlistPlainTextViewerWindowController::windowDidLoad() {
         if (view == ViewerView::Text && _textDeferred)
             _doLoadText();
     });
+    connect(_window->compareWithAction(), &QAction::triggered, this,
+            [this] { emit compareWithRequested(comparisonSide()); });
     fontSizeSliderAction(_window->fontSizeSlider());
+}
+
+ValueComparison::Side PlistPlainTextViewerWindowController::comparisonSide() {
+    ValueComparison::Side side{_plistURL, {}};
+    if (const PlistOutlineModel *model = outlineView()->model())
+        side.tree = model->root();
+    return side;
 }
 
 void PlistPlainTextViewerWindowController::showWindow() {

@@ -2,6 +2,7 @@
 
 #include "PlainTextDocumentReader.h"
 #include "PlistOutlineReader.h"
+#include "compare/ValueComparison.h"
 
 #include <QObject>
 #include <QPointer>
@@ -62,7 +63,14 @@ public:
     // available when the load starts (AvailableMemory).
     void setMemoryAvailableForLoading(qint64 bytes) { _memoryAvailableForLoading = bytes; }
 
+    // What Compare With… compares: the outline's tree once it has been read
+    // (nothing is read again), else the file.
+    ValueComparison::Side comparisonSide();
+
 signals:
+    // Compare With… was chosen: the owner asks for the other file and opens
+    // a compare window with this side as A.
+    void compareWithRequested(const ValueComparison::Side &side);
     // The load has ended: the text is shown, or the failure has been reported.
     void loadDidFinish(bool succeeded);
     // The outline has been read: its tree is shown, or why it can't be.

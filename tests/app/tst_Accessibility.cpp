@@ -12,6 +12,7 @@
 #include "viewer/PlistPlainTextViewerWindow.h"
 #include "viewer/PlistPlainTextViewerWindowController.h"
 #include "viewer/ViewerSettings.h"
+#include "viewer/compare/CompareWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -112,6 +113,7 @@ private slots:
         QTest::newRow("preferences") << "preferences";
         QTest::newRow("viewer") << "viewer";
         QTest::newRow("viewer, outline") << "viewer outline";
+        QTest::newRow("compare window") << "compare";
     }
 
     void everyControlHasAName() {
@@ -144,6 +146,12 @@ private slots:
                 viewer->window()->findBar()->searchField()->setText(QStringLiteral("plist"));
             }
             ViewerSettings::setShownView(ViewerView::Text);
+        } else if (window == QLatin1String("compare")) {
+            const QUrl a = makePlistFile(_files, QStringLiteral("A.plist"));
+            CompareWindow *compare = _delegate->openCompareWindow({a, {}}, {a, {}});
+            QTRY_VERIFY(compare->outlineB()->isShowingTree());
+            compare->findField()->setFocus();
+            walked = compare;
         }
         walked->show();
         QVERIFY(QTest::qWaitForWindowExposed(walked));
@@ -157,6 +165,8 @@ private slots:
         content->tableView()->setFocus();
         if (window.startsWith(QLatin1String("viewer")))
             _delegate->plainTextViewerWindowControllers().constFirst()->window()->close();
+        else if (window == QLatin1String("compare"))
+            walked->close();
         QTRY_VERIFY(_delegate->plainTextViewerWindowControllers().isEmpty());
     }
 

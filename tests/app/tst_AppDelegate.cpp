@@ -206,8 +206,12 @@ private slots:
         for (const QAction *action : fileMenu->actions())
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->text() + QLatin1Char(' ') + action->shortcut().toString());
-        QCOMPARE(items, (QStringList{"&Add Files… Ctrl+O", "Open in &Viewer… Ctrl+Shift+O", "-", "&Preferences… Ctrl+,",
-                                     "-", "&Close Window Ctrl+W", "-", "&Quit Corvane Ctrl+Q"}));
+        QStringList expectedItems{"&Add Files… Ctrl+O", "Open in &Viewer… Ctrl+Shift+O", "-", "&Preferences… Ctrl+,",
+                                  "-", "&Close Window Ctrl+W", "-", "&Quit Corvane Ctrl+Q"};
+        // A viewer adds its own Compare With….
+        if (window == QLatin1String("viewer"))
+            expectedItems.insert(2, QStringLiteral("Co&mpare With… Ctrl+Shift+D"));
+        QCOMPARE(items, expectedItems);
 
         // Alt+W opens Window; its first item, chosen by keyboard, brings the main window back.
         QTest::keyClick(other, Qt::Key_W, Qt::AltModifier);

@@ -2,9 +2,9 @@
 // the readable print, values from the command line, output names and the
 // command-line parser.
 #include "CommandLine.h"
-#include "DateText.h"
+#include "plist/DateText.h"
 #include "OutputPath.h"
-#include "ReadablePrint.h"
+#include "plist/ReadablePrint.h"
 #include "ValueArgument.h"
 
 #include <QtTest>
@@ -12,6 +12,9 @@
 #include <limits>
 
 using namespace corvane::plutil;
+using corvane::plist::formatDateText;
+using corvane::plist::parseDateText;
+using corvane::plist::printReadable;
 using corvane::plist::Value;
 
 namespace {
@@ -137,7 +140,7 @@ private slots:
     void realText() {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(corvane::plutil::realText(value)), text);
+        QCOMPARE(QString::fromStdString(corvane::plist::realText(value)), text);
     }
 
     void valueArguments_data() {

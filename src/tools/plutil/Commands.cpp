@@ -2,11 +2,11 @@
 
 #include "fileio/AtomicFile.h"
 #include "plist/Base64.h"
-#include "DateText.h"
+#include "plist/DateText.h"
 #include "DiffCommand.h"
 #include "InputFile.h"
 #include "OutputPath.h"
-#include "ReadablePrint.h"
+#include "plist/ReadablePrint.h"
 #include "RunFolder.h"
 #include "plist/Codec.h"
 #include "plist/KeyPath.h"
@@ -26,6 +26,10 @@ using fileio::AtomicWriteOptions;
 using fileio::ContentProducer;
 using fileio::Flush;
 using fileio::writeFileAtomically;
+using plist::formatDateText;
+using plist::printReadable;
+using plist::realText;
+
 using plist::Format;
 using plist::Value;
 

@@ -1,7 +1,7 @@
 #include "DiffCommand.h"
 
 #include "fileio/AtomicFile.h"
-#include "DiffReport.h"
+#include "plist/DiffText.h"
 #include "InputFile.h"
 #include "plist/Codec.h"
 #include "plist/LargeBuffer.h"
@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 namespace corvane::plutil {
+
+using plist::diffJson;
+using plist::diffText;
+using plist::positionalComparisonNote;
 
 namespace {
 

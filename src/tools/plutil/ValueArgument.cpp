@@ -1,7 +1,7 @@
 #include "ValueArgument.h"
 
 #include "plist/Base64.h"
-#include "DateText.h"
+#include "plist/DateText.h"
 #include "plist/Codec.h"
 
 #include <cerrno>
@@ -12,6 +12,8 @@
 #include <string>
 
 namespace corvane::plutil {
+
+using plist::parseDateText;
 
 using plist::Error;
 using plist::Result;

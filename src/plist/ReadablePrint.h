@@ -16,11 +16,11 @@
 // prints the same; array elements carry their index, which key paths use.
 #pragma once
 
-#include "plist/Value.h"
+#include "Value.h"
 
 #include <string>
 
-namespace corvane::plutil {
+namespace corvane::plist {
 
 // The print of value, ending with a newline.
 std::string printReadable(const plist::Value &value);
@@ -32,4 +32,4 @@ std::string realText(double value);
 // A string or key in double quotes, with \" \\ and control characters escaped.
 std::string quotedText(std::string_view text);
 
-}  // namespace corvane::plutil
+}  // namespace corvane::plist

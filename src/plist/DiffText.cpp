@@ -1,18 +1,13 @@
-#include "DiffReport.h"
+#include "DiffText.h"
 
 #include "DateText.h"
 #include "ReadablePrint.h"
-#include "plist/Codec.h"
+#include "Codec.h"
 
 #include <algorithm>
 
-namespace corvane::plutil {
+namespace corvane::plist {
 
-using plist::Difference;
-using plist::DifferenceKind;
-using plist::Type;
-using plist::Value;
-using plist::ValuePath;
 
 namespace {
 
@@ -182,23 +177,32 @@ std::string jsonValue(const Value &value, bool pretty, const std::string &indent
 
 }  // namespace
 
-std::string diffText(const plist::ValueDiff &diff) {
-    std::string out;
-    for (const Difference &difference : diff.differences) {
-        switch (difference.kind) {
-        case DifferenceKind::Added:
-            out += "+ " + pathText(difference.pathInB) + ": " + shownValue(*difference.inB).text + "\n";
-            break;
-        case DifferenceKind::Removed:
-            out += "- " + pathText(difference.pathInA) + ": " + shownValue(*difference.inA).text + "\n";
-            break;
-        case DifferenceKind::Changed: {
-            const auto [old, now] = shownChange(*difference.inA, *difference.inB);
-            out += "~ " + pathText(difference.pathInB) + ": " + old + " -> " + now + "\n";
-            break;
-        }
-        }
+std::string differencePathText(const Difference &difference) {
+    return pathText(difference.kind == DifferenceKind::Removed ? difference.pathInA : difference.pathInB);
+}
+
+std::pair<std::string, std::string> differenceValuesText(const Difference &difference) {
+    switch (difference.kind) {
+    case DifferenceKind::Added: return {std::string(), shownValue(*difference.inB).text};
+    case DifferenceKind::Removed: return {shownValue(*difference.inA).text, std::string()};
+    case DifferenceKind::Changed: return shownChange(*difference.inA, *difference.inB);
     }
+    return {};
+}
+
+std::string differenceLine(const Difference &difference) {
+    const auto [old, now] = differenceValuesText(difference);
+    switch (difference.kind) {
+    case DifferenceKind::Added: return "+ " + differencePathText(difference) + ": " + now + "\n";
+    case DifferenceKind::Removed: return "- " + differencePathText(difference) + ": " + old + "\n";
+    case DifferenceKind::Changed: return "~ " + differencePathText(difference) + ": " + old + " -> " + now + "\n";
+    }
+    return {};
+}
+
+std::string diffText(const ValueDiff &diff) {
+    std::string out;
+    for (const Difference &difference : diff.differences) out += differenceLine(difference);
     return out;
 }
 
@@ -235,4 +239,4 @@ std::string positionalComparisonNote(const ValuePath &path, std::size_t mostEdit
            " edits to align; compared position by position";
 }
 
-}  // namespace corvane::plutil
+}  // namespace corvane::plist

@@ -1,4 +1,5 @@
-// What -diff prints for the differences between two property lists.
+// What corvane-plutil -diff prints for the differences between two property
+// lists (and what the compare window shows and copies).
 //
 // Text, a line per difference:
 //   + PATH: VALUE          only in B
@@ -16,20 +17,29 @@
 // json -json-fallback writes them.
 #pragma once
 
-#include "plist/ValueDiff.h"
+#include "ValueDiff.h"
 
 #include <string>
+#include <utility>
 
-namespace corvane::plutil {
+namespace corvane::plist {
 
 // At most this many characters of a value are shown in a text line.
 inline constexpr std::size_t kShownValueCharacters = 200;
 
 std::string diffText(const plist::ValueDiff &diff);
+// One difference's line of diffText, with its newline.
+std::string differenceLine(const Difference &difference);
+// A difference's path as its line shows it ("(top level)" for the root).
+std::string differencePathText(const Difference &difference);
+// A's and B's values as its line shows them (cut where long, from just
+// before what differs where a cut would hide it); empty for the side that
+// has none.
+std::pair<std::string, std::string> differenceValuesText(const Difference &difference);
 std::string diffJson(const plist::ValueDiff &diff, bool pretty);
 
 // The line -diff prints on standard error for an array it compared position
 // by position.
 std::string positionalComparisonNote(const plist::ValuePath &path, std::size_t mostEdits);
 
-}  // namespace corvane::plutil
+}  // namespace corvane::plist

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace corvane::plutil {
+namespace corvane::plist {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::optional<double> parseDateText(std::string_view text) {
     return static_cast<double>(seconds) + fraction;
 }
 
-}  // namespace corvane::plutil
+}  // namespace corvane::plist

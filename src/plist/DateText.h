@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::plutil {
+namespace corvane::plist {
 
 // "2024-02-29T13:05:09Z", with a fraction of a second when there is one
 // ("...:09.25Z", at most six digits). A date too far out to be a calendar
@@ -19,4 +19,4 @@ std::string formatDateText(double secondsSince2001);
 // date or names a day that does not exist.
 std::optional<double> parseDateText(std::string_view text);
 
-}  // namespace corvane::plutil
+}  // namespace corvane::plist

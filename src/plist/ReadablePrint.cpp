@@ -7,10 +7,8 @@
 #include <cmath>
 #include <vector>
 
-namespace corvane::plutil {
+namespace corvane::plist {
 
-using plist::Type;
-using plist::Value;
 
 namespace {
 
@@ -160,4 +158,4 @@ std::string printReadable(const Value &value) {
     return out;
 }
 
-}  // namespace corvane::plutil
+}  // namespace corvane::plist
