@@ -51,10 +51,10 @@ complete_words() { # script function words... -> what completing the last word o
   bash -c '. "$1"; function=$2; shift 2; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); $function; echo "${COMPREPLY[*]}"' \
     complete "$script" "$function" "$@"
 }
-[ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -convert '')" = "xml1 binary1 json" ] \
+[ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -convert '')" = "xml1 binary1 json openstep" ] \
   || fail "bash does not complete corvane-plutil's formats"
 [ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -extract key '')" = \
-  "xml1 binary1 json raw" ] || fail "bash does not complete corvane-plutil -extract's formats"
+  "xml1 binary1 json openstep raw" ] || fail "bash does not complete corvane-plutil -extract's formats"
 [ "$(complete_words "$completions/corvane-plutil" _corvane_plutil corvane-plutil -insert key -di)" = "-dictionary" ] \
   || fail "bash does not complete corvane-plutil's value types"
 [ "$(complete_words "$completions/corvane-convert" _corvane_convert corvane-convert --csv)" = "--csv-rows" ] \

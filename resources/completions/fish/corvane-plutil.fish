@@ -4,6 +4,7 @@ complete -c corvane-plutil -o lint -d 'Check that each file is a valid property 
 complete -c corvane-plutil -o p -d 'Print each file for people to read'
 complete -c corvane-plutil -o convert -x -a 'xml1 binary1 json openstep' -d 'Rewrite each file in a format'
 complete -c corvane-plutil -o create -x -a 'xml1 binary1 json openstep' -d 'Write an empty dictionary'
+complete -c corvane-plutil -o diff -x -a 'text json' -d 'Compare two files by value'
 complete -c corvane-plutil -o extract -x -d 'Write the value at a key path'
 complete -c corvane-plutil -o type -x -d 'Print the type of the value at a key path'
 complete -c corvane-plutil -o insert -x -d 'Add a value at a key path'
