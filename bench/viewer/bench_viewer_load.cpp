@@ -172,7 +172,7 @@ int main(int argc, char **argv) {
                      .arg(finds.isEmpty() ? QString() : QStringLiteral(", "), QString::fromUtf8(query.text),
                           query.matchCase ? QStringLiteral("true") : QStringLiteral("false"))
                      .arg(took, 0, 'f', 0)
-                     .arg(qulonglong(bar->search()->matches().size()))
+                     .arg(qulonglong(bar->search()->count()))
                      .arg(longestGap, 0, 'f', 0);
     }
     bar->close();
