@@ -2,8 +2,6 @@
 
 #include "PlistOutlineModel.h"
 
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -88,9 +86,9 @@ private:
 
 } // namespace
 
-OutlineSearch::OutlineSearch(QObject *parent) : QObject(parent) {}
+OutlineSearch::OutlineSearch(QObject *parent) : QObject(parent), _task(new LatestTask(this)) {}
 
-OutlineSearch::~OutlineSearch() { cancel(); }
+OutlineSearch::~OutlineSearch() = default;
 
 OutlineMatches OutlineSearch::findAll(const plist::Value &root, const QString &needle,
                                       Qt::CaseSensitivity caseSensitivity, const std::function<bool()> &isCanceled) {
@@ -104,43 +102,22 @@ OutlineMatches OutlineSearch::findAll(const plist::Value &root, const QString &n
 
 void OutlineSearch::start(std::shared_ptr<const plist::Value> root, const QString &needle,
                           Qt::CaseSensitivity caseSensitivity) {
-    cancel();
     _matches = {};
-    if (!root || needle.isEmpty())
+    if (!root || needle.isEmpty()) {
+        _task->cancel();
         return;
-    _isRunning = true;
-    // A watcher per search: a cancelled search's late result reaches no one.
-    _watcher = new QFutureWatcher<OutlineMatches>(this);
-    connect(_watcher, &QFutureWatcherBase::finished, this, &OutlineSearch::_takeResult);
-    _watcher->setFuture(QtConcurrent::run([root = std::move(root), needle, caseSensitivity](QPromise<OutlineMatches> &promise) {
-        OutlineMatches matches = findAll(*root, needle, caseSensitivity, [&promise] { return promise.isCanceled(); });
-        if (!promise.isCanceled())
-            promise.addResult(std::move(matches));
-    }));
+    }
+    // The worker shares the tree, so it may outlive the outline.
+    _task->start(
+        [root = std::move(root), needle, caseSensitivity](const CancelToken &token) {
+            return findAll(*root, needle, caseSensitivity, [&token] { return token.isCanceled(); });
+        },
+        [this](OutlineMatches matches) {
+            _matches = std::move(matches);
+            emit finished();
+        });
 }
 
-void OutlineSearch::cancel() {
-    if (!_watcher)
-        return;
-    _watcher->disconnect(this);
-    _watcher->cancel();
-    // The worker looks at the flag every few thousand values, so this wait is
-    // short; it keeps a search from outliving its owner (and the tree).
-    _watcher->waitForFinished();
-    _watcher->deleteLater();
-    _watcher = nullptr;
-    _isRunning = false;
-}
-
-void OutlineSearch::_takeResult() {
-    QFuture<OutlineMatches> future = _watcher->future();
-    _watcher->deleteLater();
-    _watcher = nullptr;
-    _isRunning = false;
-    if (future.resultCount() == 0)
-        return;
-    _matches = future.takeResult();
-    emit finished();
-}
+void OutlineSearch::cancel() { _task->cancel(); }
 
 } // namespace corvane

@@ -2,7 +2,8 @@
 
 #include "plist/Value.h"
 
-#include <QFutureWatcher>
+#include "LatestTask.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,7 +38,7 @@ private:
 // in dictionary keys and in the values of strings, numbers, dates, booleans
 // and UIDs (PlistOutlineModel::searchableText). The tree itself is searched,
 // not the view, so rows never shown are found too. Starting a search cancels
-// the one running.
+// the one running (LatestTask).
 class OutlineSearch : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +53,7 @@ public:
     // Starts searching in the background; the tree is shared, not copied.
     void start(std::shared_ptr<const plist::Value> root, const QString &needle, Qt::CaseSensitivity caseSensitivity);
     void cancel();
-    bool isRunning() const { return _isRunning; }
+    bool isRunning() const { return _task->isRunning(); }
 
     // The last finished search's matches.
     const OutlineMatches &matches() const { return _matches; }
@@ -61,11 +62,8 @@ signals:
     void finished();
 
 private:
-    void _takeResult();
-
-    QFutureWatcher<OutlineMatches> *_watcher = nullptr;
+    LatestTask *_task;
     OutlineMatches _matches;
-    bool _isRunning = false;
 };
 
 } // namespace corvane
