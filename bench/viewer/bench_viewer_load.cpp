@@ -10,8 +10,8 @@
 //   end_ms           Ctrl+End and painting again,
 //   peak_rss_mb      the process's VmHWM after the load (one file per run),
 //   find             for a few searches typed into the find bar at once: the
-//                    time to the count, the matches, and the longest gap
-//                    between event-loop turns meanwhile,
+//                    time to the count, the matches, the longest gap between
+//                    event-loop turns meanwhile, and the bytes the search keeps,
 //   scan_wait_ms     from the whole text to the end of the syntax
 //                    colouring's background state scan,
 //   scan_ms          that scan of the whole text again, timed on its own,
@@ -168,12 +168,13 @@ int main(int argc, char **argv) {
         const double took = double(findClock.nsecsElapsed()) / 1e6;
         turns.stop();
         finds += QStringLiteral("%1{\"query\": \"%2\", \"match_case\": %3, \"ms\": %4, \"matches\": %5, "
-                                "\"longest_gap_ms\": %6}")
+                                "\"longest_gap_ms\": %6, \"kept_bytes\": %7}")
                      .arg(finds.isEmpty() ? QString() : QStringLiteral(", "), QString::fromUtf8(query.text),
                           query.matchCase ? QStringLiteral("true") : QStringLiteral("false"))
                      .arg(took, 0, 'f', 0)
-                     .arg(qulonglong(bar->search()->matches().size()))
-                     .arg(longestGap, 0, 'f', 0);
+                     .arg(qulonglong(bar->search()->count()))
+                     .arg(longestGap, 0, 'f', 0)
+                     .arg(bar->search()->storageBytesForTesting());
     }
     bar->close();
 

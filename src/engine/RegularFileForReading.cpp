@@ -132,7 +132,7 @@ bool RegularFileForReading::refuseUnlessRegular(const struct stat &status)
     return true;
 }
 
-bool RegularFileForReading::readAll(QByteArray *bytes, qint64 limit)
+bool RegularFileForReading::readAll(QByteArray *bytes, qint64 limit, const std::function<bool()> &isCanceled)
 {
     bytes->clear();
     if (_descriptor < 0)
@@ -144,6 +144,10 @@ bool RegularFileForReading::readAll(QByteArray *bytes, qint64 limit)
         const qint64 room = std::min<qint64>(wanted - bytes->size(), qint64(1) << 20);
         if (room <= 0)
             return true;
+        if (isCanceled && isCanceled()) {
+            _errorNumber = ECANCELED;
+            return false;
+        }
         const qsizetype used = bytes->size();
         bytes->resize(used + qsizetype(room));
         const ssize_t got = ::read(_descriptor, bytes->data() + used, size_t(room));

@@ -46,7 +46,9 @@ public:
 
     // Reads the rest of the file, at most `limit` bytes (one more tells the
     // caller it is larger). False on a read error, with errorNumber() set.
-    bool readAll(QByteArray *bytes, qint64 limit);
+    // isCanceled, when given, is asked before each megabyte: once it says
+    // yes, the read stops and fails with ECANCELED.
+    bool readAll(QByteArray *bytes, qint64 limit, const std::function<bool()> &isCanceled = {});
 
     // Tests: `hook` runs after the kind is checked and before the file is
     // opened for reading; `descriptorDirectory` stands for /proc/self/fd

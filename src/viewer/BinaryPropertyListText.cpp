@@ -25,7 +25,8 @@ bool isBinaryPropertyList(const QByteArray &bytes) { return bytes.startsWith("bp
 
 PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
                                           qint64 memoryAvailable,
-                                          const PlainTextDocumentReader::PreviewHandler &preview) {
+                                          const PlainTextDocumentReader::PreviewHandler &preview,
+                                          const PlainTextDocumentReader::IsCanceled &isCanceled) {
     // The text alone may take up to this much; with its rows counted as it
     // comes, the line index's share too.
     const qint64 maximumTextSize = memoryAvailable >= 0 ? memoryAvailable / PlainTextDocumentReader::memoryPerFileByte
@@ -37,10 +38,15 @@ PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displ
     // the copies of growing (a growing buffer briefly holds old and new).
     xml.reserve(qsizetype(std::min<qint64>(maximumTextSize, qint64(bytes.size()) * 4)));
     bool tooLarge = false;
+    bool canceled = false;
     bool previewed = !preview;
     const std::optional<plist::Error> error = plist::convertBinaryToText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), plist::Format::Xml, {},
         [&](std::string_view chunk) {
+            if (isCanceled && isCanceled()) {
+                canceled = true;
+                return false;
+            }
             rows += std::count(chunk.begin(), chunk.end(), '\n') + qint64(chunk.size()) / LineIndex::defaultMaximumRowLength + 1;
             const qint64 size = qint64(xml.size()) + qint64(chunk.size());
             if (size > maximumTextSize ||
@@ -63,6 +69,8 @@ PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displ
             }
             return true;
         });
+    if (canceled)
+        return {};
     if (tooLarge) {
         return failure(QCoreApplication::translate("BinaryPropertyListText", "The binary property list “%1” is too large to show as XML.").arg(displayName),
                        QCoreApplication::translate("BinaryPropertyListText", "Its XML text would need more than the %1 MB of memory available.")
@@ -84,7 +92,9 @@ PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displ
     PlainTextDocumentReader::Result result;
     result.succeeded = true;
     xml.squeeze();
-    result.lines = PlainTextDocumentReader::indexLines(xml);
+    result.lines = PlainTextDocumentReader::indexLines(xml, isCanceled);
+    if (isCanceled && isCanceled())
+        return {};
     result.text = std::move(xml);
     result.encoding = PlainTextDocumentReader::Encoding::UTF8;
     result.isBinaryPropertyListShownAsXML = true;

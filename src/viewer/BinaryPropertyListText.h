@@ -26,7 +26,8 @@ bool isBinaryPropertyList(const QByteArray &bytes);
 // The binary list is let go once its XML is made, before the lines are indexed.
 PlainTextDocumentReader::Result readAsXML(QByteArray bytes, const QString &displayName,
                                           qint64 memoryAvailable,
-                                          const PlainTextDocumentReader::PreviewHandler &preview = {});
+                                          const PlainTextDocumentReader::PreviewHandler &preview = {},
+                                          const PlainTextDocumentReader::IsCanceled &isCanceled = {});
 
 } // namespace BinaryPropertyListText
 

@@ -118,12 +118,11 @@ void FindBar::searchAgain() {
 }
 
 void FindBar::_searchFinished() {
-    const std::vector<qint64> &matches = _search->matches();
     if (_searchField->text().isEmpty()) {
         _status->clear();
         return;
     }
-    if (matches.empty()) {
+    if (_search->count() == 0) {
         _current = -1;
         _showCount();
         _textView->viewport()->update();
@@ -132,8 +131,8 @@ void FindBar::_searchFinished() {
     // The first match from the selection on, so that typing more of a word
     // keeps the match already shown.
     const qint64 from = _textView->utf16Offset(std::min(_textView->caret(), _textView->anchor()));
-    const auto next = std::lower_bound(matches.begin(), matches.end(), from);
-    _current = next == matches.end() ? 0 : qsizetype(next - matches.begin());
+    const qint64 next = _search->indexOfFirstMatchFrom(from);
+    _current = next == _search->count() ? 0 : next;
     _selectCurrent();
     _showCount();
 }
@@ -142,7 +141,7 @@ void FindBar::findNext() { _step(true); }
 void FindBar::findPrevious() { _step(false); }
 
 void FindBar::_step(bool forward) {
-    const qsizetype count = qsizetype(_search->matches().size());
+    const qint64 count = _search->count();
     if (count == 0 || _search->isRunning() || isHidden())
         return;
     QString note;
@@ -162,14 +161,16 @@ void FindBar::_step(bool forward) {
 }
 
 void FindBar::_selectCurrent() {
-    const qint64 start = _search->matches()[std::size_t(_current)];
+    const qint64 start = _search->matchAt(_current);
+    if (start < 0)
+        return;
     _textView->select(_textView->positionAtUtf16Offset(start),
                       _textView->positionAtUtf16Offset(start + _search->needleLength()));
     _textView->viewport()->update();
 }
 
 void FindBar::_showCount(const QString &note) {
-    const qsizetype count = qsizetype(_search->matches().size());
+    const qint64 count = _search->count();
     const QLocale locale;
     if (count == 0)
         _status->setText(tr("No matches"));
@@ -179,11 +180,11 @@ void FindBar::_showCount(const QString &note) {
 }
 
 void FindBar::_formatRow(qsizetype row, const QString &text, QList<QTextLayout::FormatRange> &formats) const {
-    const std::vector<qint64> &matches = _search->matches();
     const qint64 length = _search->needleLength();
-    if (isHidden() || matches.empty() || length == 0)
+    if (isHidden() || _search->count() == 0 || length == 0)
         return;
-    const qint64 rowStart = _textView->lines().rowUtf16Start(row);
+    const LineIndex &lines = _textView->lines();
+    const qint64 rowStart = lines.rowUtf16Start(row);
     const qint64 rowEnd = rowStart + text.size();
     QTextCharFormat found;
     // Between the base and the selection colour, so that it reads in dark
@@ -192,13 +193,13 @@ void FindBar::_formatRow(qsizetype row, const QString &text, QList<QTextLayout::
     const QColor highlight = palette().color(QPalette::Highlight);
     found.setBackground(QColor::fromRgbF((base.redF() + highlight.redF()) / 2, (base.greenF() + highlight.greenF()) / 2,
                                          (base.blueF() + highlight.blueF()) / 2));
-    // Matches that end inside the row or after it, from the first one that reaches it.
-    for (auto match = std::lower_bound(matches.begin(), matches.end(), rowStart - length + 1);
-         match != matches.end() && *match < rowEnd; ++match) {
-        const qint64 start = std::max(*match, rowStart);
-        const qint64 end = std::min(*match + length, rowEnd);
-        formats.append({int(start - rowStart), int(end - start), found});
-    }
+    // The row's matches are found again: the search keeps only counts.
+    _search->forEachMatchOverlapping(lines.rowStart(row), rowStart, lines.rowEnd(row), [&](qint64 match) {
+        const qint64 start = std::max(match, rowStart);
+        const qint64 end = std::min(match + length, rowEnd);
+        if (end > start)
+            formats.append({int(start - rowStart), int(end - start), found});
+    });
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event) {

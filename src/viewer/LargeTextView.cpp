@@ -1,13 +1,13 @@
 #include "LargeTextView.h"
 
 #include "LargeTextViewAccessible.h"
+#include "LatestTask.h"
 #include "LineNumberGutter.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -15,7 +15,6 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -32,7 +31,8 @@ constexpr qint64 largestCopyInPlace = qint64(1) << 20;
 } // namespace
 
 LargeTextView::LargeTextView(QWidget *parent)
-    : QAbstractScrollArea(parent), _gutter(new LineNumberGutter(this)), _autoScrollTimer(new QTimer(this)) {
+    : QAbstractScrollArea(parent), _gutter(new LineNumberGutter(this)), _autoScrollTimer(new QTimer(this)),
+      _copyTask(new LatestTask(this)) {
     LargeTextViewAccessible::installFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -52,6 +52,8 @@ LargeTextView::LargeTextView(QWidget *parent)
         _gutter->update();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    // Whatever reaches the clipboard is newer than a copy still being decoded.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, _copyTask, &LatestTask::cancel);
     _updateMetrics();
 }
 
@@ -512,21 +514,36 @@ void LargeTextView::copy() {
     const qint64 start = byteOffset(std::min(_caret, _anchor));
     const qint64 end = byteOffset(std::max(_caret, _anchor));
     if (end - start <= largestCopyInPlace) {
+        _copyTask->cancel();
         QApplication::clipboard()->setText(selectedText());
         emit copyFinished();
         return;
     }
-    // The decoding of a large selection runs in the background; the worker
-    // holds its own reference to the text.
-    const QByteArray text = _text;
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        QApplication::clipboard()->setText(watcher->result());
-        emit copyFinished();
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [text, start, end] { return QString::fromUtf8(QByteArrayView(text).sliced(start, end - start)); }));
+    // The decoding of a large selection runs in the background, a megabyte
+    // at a time; the worker holds its own reference to the text.
+    _copyTask->start(
+        [text = _text, start, end](const CancelToken &token) {
+            const QByteArrayView selection = QByteArrayView(text).sliced(start, end - start);
+            QString decoded;
+            decoded.reserve(selection.size());
+            qsizetype from = 0;
+            while (from < selection.size()) {
+                if (token.isCanceled())
+                    return QString();
+                // Cut before a character's first byte.
+                qsizetype to = std::min(selection.size(), from + largestCopyInPlace);
+                while (to < selection.size() && (static_cast<unsigned char>(selection[to]) & 0xC0) == 0x80)
+                    ++to;
+                decoded += QString::fromUtf8(selection.sliced(from, to - from));
+                from = to;
+            }
+            decoded.squeeze();
+            return decoded;
+        },
+        [this](QString decoded) {
+            QApplication::clipboard()->setText(decoded);
+            emit copyFinished();
+        });
 }
 
 void LargeTextView::ensureCaretVisible() {

@@ -12,6 +12,7 @@ class QTimer;
 
 namespace corvane {
 
+class LatestTask;
 class LineNumberGutter;
 
 // A read-only view of a text of any size: the text is held once, as UTF-8,
@@ -72,8 +73,12 @@ public:
     // Selects from one position to another and scrolls the end into view.
     void select(Position from, Position to);
     void selectAll();
-    // Copies the selection; a large one is decoded in the background.
+    // Copies the selection; a large one is decoded in the background, and is
+    // dropped if anything else reaches the clipboard first (another copy here
+    // or elsewhere, another program).
     void copy();
+    // For tests: the background copy.
+    LatestTask *copyTaskForTesting() const { return _copyTask; }
     // The selection's text, decoded on the calling thread.
     QString selectedText() const;
     void ensureCaretVisible();
@@ -180,6 +185,7 @@ private:
     bool _isSelectingWithMouse = false;
     QPoint _lastMousePoint;
     QTimer *_autoScrollTimer;
+    LatestTask *_copyTask;
 };
 
 } // namespace corvane

@@ -2,145 +2,184 @@
 
 #include "PlistOutlineModel.h"
 
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace corvane {
 
-std::span<const std::uint32_t> OutlineMatches::rowsOf(std::size_t match) const {
-    const std::size_t end = match + 1 < _starts.size() ? _starts[match + 1] : _rows.size();
-    return std::span<const std::uint32_t>(_rows).subspan(_starts[match], end - _starts[match]);
-}
-
-void OutlineMatches::append(std::span<const std::uint32_t> rows) {
-    _starts.push_back(_rows.size());
-    _rows.insert(_rows.end(), rows.begin(), rows.end());
-}
-
-std::size_t OutlineMatches::firstFrom(std::span<const std::uint32_t> rows) const {
-    // Top-to-bottom order is the order of the row lists compared element by
-    // element, a list before the longer ones it begins.
-    std::size_t low = 0, high = size();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        const auto candidate = rowsOf(middle);
-        if (std::lexicographical_compare(candidate.begin(), candidate.end(), rows.begin(), rows.end()))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 namespace {
 
-class TreeSearch {
-public:
-    TreeSearch(const QString &needle, Qt::CaseSensitivity caseSensitivity, const std::function<bool()> &isCanceled)
-        : _needle(needle), _caseSensitivity(caseSensitivity), _isCanceled(isCanceled) {}
+std::size_t childCount(const plist::Value &value) {
+    if (value.isArray())
+        return value.array().size();
+    if (value.isDictionary())
+        return value.dictionary().entries().size();
+    return 0;
+}
 
-    // False once cancelled.
-    bool visitChildren(const plist::Value &container) {
-        if (container.isArray()) {
-            const plist::Array &array = container.array();
-            for (std::size_t row = 0; row < array.size(); ++row) {
-                if (!visit(std::uint32_t(row), nullptr, array[row]))
-                    return false;
+// Visits a tree's values in the outline's order (a parent before its
+// children), from the value some rows lead to, or from the root's first child.
+class Walker {
+public:
+    // The rows must lead to a value (or be empty).
+    Walker(const plist::Value &root, std::span<const std::uint32_t> rows) {
+        if (rows.empty()) {
+            if (childCount(root) > 0) {
+                _containers.push_back(&root);
+                _rows.push_back(0);
             }
-        } else if (container.isDictionary()) {
-            const auto &entries = container.dictionary().entries();
-            for (std::size_t row = 0; row < entries.size(); ++row) {
-                if (!visit(std::uint32_t(row), &entries[row].first, entries[row].second))
-                    return false;
-            }
+            return;
         }
-        return true;
+        const plist::Value *container = &root;
+        for (std::uint32_t row : rows) {
+            _containers.push_back(container);
+            _rows.push_back(row);
+            container = &value();
+        }
     }
 
-    OutlineMatches matches;
+    bool atEnd() const { return _rows.empty(); }
+    const std::vector<std::uint32_t> &rows() const { return _rows; }
+    const plist::Value &value() const {
+        const plist::Value &container = *_containers.back();
+        return container.isArray() ? container.array()[_rows.back()]
+                                   : container.dictionary().entries()[_rows.back()].second;
+    }
+    const std::string *key() const {
+        const plist::Value &container = *_containers.back();
+        return container.isDictionary() ? &container.dictionary().entries()[_rows.back()].first : nullptr;
+    }
+
+    void next() {
+        const plist::Value &current = value();
+        if (childCount(current) > 0) {
+            _containers.push_back(&current);
+            _rows.push_back(0);
+            return;
+        }
+        while (!_rows.empty()) {
+            if (++_rows.back() < childCount(*_containers.back()))
+                return;
+            _rows.pop_back();
+            _containers.pop_back();
+        }
+    }
 
 private:
-    bool visit(std::uint32_t row, const std::string *key, const plist::Value &value) {
-        // Every few thousand values: asking is not free.
-        if (++_visited % 4096 == 0 && _isCanceled && _isCanceled())
-            return false;
-        _rows.push_back(row);
-        bool found = key && QString::fromUtf8(key->data(), qsizetype(key->size())).contains(_needle, _caseSensitivity);
-        if (!found) {
-            const std::optional<QString> text = PlistOutlineModel::searchableText(value);
-            found = text && text->contains(_needle, _caseSensitivity);
-        }
-        if (found)
-            matches.append(_rows);
-        const bool goOn = visitChildren(value);
-        _rows.pop_back();
-        return goOn;
-    }
-
-    const QString &_needle;
-    const Qt::CaseSensitivity _caseSensitivity;
-    const std::function<bool()> &_isCanceled;
+    std::vector<const plist::Value *> _containers;
     std::vector<std::uint32_t> _rows;
-    std::size_t _visited = 0;
 };
+
+// A row matches by its key or by its value's text as the outline shows it.
+bool isMatch(const Walker &at, const QString &needle, Qt::CaseSensitivity caseSensitivity) {
+    if (const std::string *key = at.key();
+        key && QString::fromUtf8(key->data(), qsizetype(key->size())).contains(needle, caseSensitivity))
+        return true;
+    const std::optional<QString> text = PlistOutlineModel::searchableText(at.value());
+    return text && text->contains(needle, caseSensitivity);
+}
+
+bool rowsBefore(std::span<const std::uint32_t> left, std::span<const std::uint32_t> right) {
+    // The outline's order is the order of the row lists compared element by
+    // element, a list before the longer ones it begins.
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
 
 } // namespace
 
-OutlineSearch::OutlineSearch(QObject *parent) : QObject(parent) {}
+std::span<const std::uint32_t> OutlineMatches::_checkpointRows(std::size_t checkpoint) const {
+    const std::size_t start = _checkpoints[checkpoint].rowsStart;
+    const std::size_t end = checkpoint + 1 < _checkpoints.size() ? _checkpoints[checkpoint + 1].rowsStart : _rows.size();
+    return std::span<const std::uint32_t>(_rows).subspan(start, end - start);
+}
 
-OutlineSearch::~OutlineSearch() { cancel(); }
+std::vector<std::uint32_t> OutlineMatches::rowsOf(std::size_t match) const {
+    if (match >= _total)
+        return {};
+    // The last checkpoint with no more than `match` matches before it.
+    const auto after = std::upper_bound(_checkpoints.begin(), _checkpoints.end(), match,
+                                        [](std::size_t wanted, const Checkpoint &at) { return wanted < at.matchesBefore; });
+    const std::size_t checkpoint = std::size_t(after - _checkpoints.begin()) - 1;
+    std::size_t index = _checkpoints[checkpoint].matchesBefore;
+    for (Walker at(*_root, _checkpointRows(checkpoint)); !at.atEnd(); at.next()) {
+        if (isMatch(at, _needle, _caseSensitivity) && index++ == match)
+            return at.rows();
+    }
+    return {};
+}
+
+std::size_t OutlineMatches::firstFrom(std::span<const std::uint32_t> rows) const {
+    // The last checkpoint at or before the rows.
+    std::size_t low = 0, high = _checkpoints.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (rowsBefore(rows, _checkpointRows(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == 0)
+        return 0;
+    const std::size_t checkpoint = low - 1;
+    std::size_t index = _checkpoints[checkpoint].matchesBefore;
+    for (Walker at(*_root, _checkpointRows(checkpoint)); !at.atEnd(); at.next()) {
+        if (!rowsBefore(at.rows(), rows))
+            return index;
+        if (isMatch(at, _needle, _caseSensitivity))
+            ++index;
+    }
+    return index;
+}
 
 OutlineMatches OutlineSearch::findAll(const plist::Value &root, const QString &needle,
                                       Qt::CaseSensitivity caseSensitivity, const std::function<bool()> &isCanceled) {
+    OutlineMatches matches;
     if (needle.isEmpty())
-        return {};
-    TreeSearch search(needle, caseSensitivity, isCanceled);
-    if (!search.visitChildren(root))
-        return {};
-    return std::move(search.matches);
+        return matches;
+    matches._root = &root;
+    matches._needle = needle;
+    matches._caseSensitivity = caseSensitivity;
+    std::size_t visited = 0;
+    for (Walker at(root, {}); !at.atEnd(); at.next(), ++visited) {
+        if (visited % OutlineMatches::checkpointInterval == 0) {
+            // Asking is not free: once per checkpoint.
+            if (isCanceled && isCanceled())
+                return {};
+            matches._checkpoints.push_back({matches._rows.size(), matches._total});
+            matches._rows.insert(matches._rows.end(), at.rows().begin(), at.rows().end());
+        }
+        if (isMatch(at, needle, caseSensitivity))
+            ++matches._total;
+    }
+    matches._rows.shrink_to_fit();
+    matches._checkpoints.shrink_to_fit();
+    return matches;
 }
+
+OutlineSearch::OutlineSearch(QObject *parent) : QObject(parent), _task(new LatestTask(this)) {}
+
+OutlineSearch::~OutlineSearch() = default;
 
 void OutlineSearch::start(std::shared_ptr<const plist::Value> root, const QString &needle,
                           Qt::CaseSensitivity caseSensitivity) {
-    cancel();
     _matches = {};
-    if (!root || needle.isEmpty())
+    _root.reset();
+    if (!root || needle.isEmpty()) {
+        _task->cancel();
         return;
-    _isRunning = true;
-    // A watcher per search: a cancelled search's late result reaches no one.
-    _watcher = new QFutureWatcher<OutlineMatches>(this);
-    connect(_watcher, &QFutureWatcherBase::finished, this, &OutlineSearch::_takeResult);
-    _watcher->setFuture(QtConcurrent::run([root = std::move(root), needle, caseSensitivity](QPromise<OutlineMatches> &promise) {
-        OutlineMatches matches = findAll(*root, needle, caseSensitivity, [&promise] { return promise.isCanceled(); });
-        if (!promise.isCanceled())
-            promise.addResult(std::move(matches));
-    }));
+    }
+    // The worker shares the tree, so it may outlive the outline.
+    _task->start(
+        [root, needle, caseSensitivity](const CancelToken &token) {
+            return findAll(*root, needle, caseSensitivity, [&token] { return token.isCanceled(); });
+        },
+        [this, root](OutlineMatches matches) {
+            _root = root;
+            _matches = std::move(matches);
+            emit finished();
+        });
 }
 
-void OutlineSearch::cancel() {
-    if (!_watcher)
-        return;
-    _watcher->disconnect(this);
-    _watcher->cancel();
-    // The worker looks at the flag every few thousand values, so this wait is
-    // short; it keeps a search from outliving its owner (and the tree).
-    _watcher->waitForFinished();
-    _watcher->deleteLater();
-    _watcher = nullptr;
-    _isRunning = false;
-}
-
-void OutlineSearch::_takeResult() {
-    QFuture<OutlineMatches> future = _watcher->future();
-    _watcher->deleteLater();
-    _watcher = nullptr;
-    _isRunning = false;
-    if (future.resultCount() == 0)
-        return;
-    _matches = future.takeResult();
-    emit finished();
-}
+void OutlineSearch::cancel() { _task->cancel(); }
 
 } // namespace corvane

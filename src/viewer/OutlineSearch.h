@@ -2,7 +2,8 @@
 
 #include "plist/Value.h"
 
-#include <QFutureWatcher>
+#include "LatestTask.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,30 +15,53 @@
 
 namespace corvane {
 
-// Where an outline search found its needle: each match is the list of child
-// rows that leads to it from the root, and the matches come in the order of
-// the outline read from top to bottom (a parent before its children).
+// Where an outline search found its needle, kept as counts: every
+// checkpointInterval values of the outline read from top to bottom (a parent
+// before its children), the rows that lead to that value from the root and
+// how many matches come before it. A match is found again on demand by
+// searching on from the checkpoint before it, so what is kept does not grow
+// with the number of matches. A match is a list of child rows from the root;
+// the matches come in the order of the outline. The tree must outlive the
+// matches (it is never changed once read).
 class OutlineMatches {
 public:
-    std::size_t size() const { return _starts.size(); }
-    bool empty() const { return _starts.empty(); }
-    std::span<const std::uint32_t> rowsOf(std::size_t match) const;
-    void append(std::span<const std::uint32_t> rows);
+    static constexpr std::size_t checkpointInterval = 4096;
+
+    std::size_t size() const { return _total; }
+    bool empty() const { return _total == 0; }
+    // The rows that lead to match number `match` (from 0).
+    std::vector<std::uint32_t> rowsOf(std::size_t match) const;
     // The first match at or below the row these rows lead to, or after it
     // further down the outline; size() when there is none.
     std::size_t firstFrom(std::span<const std::uint32_t> rows) const;
 
+    // For tests and benchmarks: the bytes kept, whatever the number of matches.
+    std::size_t storageBytesForTesting() const {
+        return _rows.capacity() * sizeof(std::uint32_t) + _checkpoints.capacity() * sizeof(Checkpoint);
+    }
+
 private:
-    // The rows of every match one after the other, and where each match's begin.
+    friend class OutlineSearch;
+    struct Checkpoint {
+        std::size_t rowsStart;
+        std::size_t matchesBefore;
+    };
+    std::span<const std::uint32_t> _checkpointRows(std::size_t checkpoint) const;
+
+    const plist::Value *_root = nullptr;
+    QString _needle;
+    Qt::CaseSensitivity _caseSensitivity = Qt::CaseSensitive;
+    std::size_t _total = 0;
+    // The rows of every checkpoint one after the other, and where each one's begin.
     std::vector<std::uint32_t> _rows;
-    std::vector<std::size_t> _starts;
+    std::vector<Checkpoint> _checkpoints;
 };
 
 // Finds a text in a value tree, as the outline shows it, on a worker thread:
 // in dictionary keys and in the values of strings, numbers, dates, booleans
 // and UIDs (PlistOutlineModel::searchableText). The tree itself is searched,
 // not the view, so rows never shown are found too. Starting a search cancels
-// the one running.
+// the one running (LatestTask).
 class OutlineSearch : public QObject {
     Q_OBJECT
 public:
@@ -52,20 +76,20 @@ public:
     // Starts searching in the background; the tree is shared, not copied.
     void start(std::shared_ptr<const plist::Value> root, const QString &needle, Qt::CaseSensitivity caseSensitivity);
     void cancel();
-    bool isRunning() const { return _isRunning; }
+    bool isRunning() const { return _task->isRunning(); }
 
     // The last finished search's matches.
     const OutlineMatches &matches() const { return _matches; }
+    LatestTask *taskForTesting() const { return _task; }
 
 signals:
     void finished();
 
 private:
-    void _takeResult();
-
-    QFutureWatcher<OutlineMatches> *_watcher = nullptr;
+    LatestTask *_task;
+    // The tree the matches point into.
+    std::shared_ptr<const plist::Value> _root;
     OutlineMatches _matches;
-    bool _isRunning = false;
 };
 
 } // namespace corvane

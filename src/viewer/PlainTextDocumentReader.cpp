@@ -29,10 +29,12 @@ Result failure(const QString &description, const QString &reason) {
     return result;
 }
 
-Result success(QByteArray text, Encoding encoding) {
+Result success(QByteArray text, Encoding encoding, const IsCanceled &isCanceled) {
     Result result;
+    result.lines = indexLines(text, isCanceled);
+    if (isCanceled && isCanceled())
+        return {};
     result.succeeded = true;
-    result.lines = indexLines(text);
     result.text = std::move(text);
     result.encoding = encoding;
     return result;
@@ -105,17 +107,20 @@ qint64 memoryNeeded(QByteArrayView text) {
     return qint64(text.size()) * memoryPerFileByte + qint64(LineIndex::rowCountBound(text)) * LineIndex::memoryPerRow;
 }
 
-LineIndex indexLines(const QByteArray &text) {
+LineIndex indexLines(const QByteArray &text, const IsCanceled &isCanceled) {
     // In chunks, as a reader that streams would feed it.
     constexpr qsizetype chunkSize = qsizetype(1) << 20;
     LineIndex lines;
     lines.reserve(LineIndex::rowCountBound(text));
-    for (qsizetype start = 0; start < text.size(); start += chunkSize)
+    for (qsizetype start = 0; start < text.size(); start += chunkSize) {
+        if (isCanceled && isCanceled())
+            return lines;
         lines.append(QByteArrayView(text).sliced(start, std::min(chunkSize, text.size() - start)));
+    }
     return lines;
 }
 
-Result decode(QByteArray bytes, const QString &displayName) {
+Result decode(QByteArray bytes, const QString &displayName, const IsCanceled &isCanceled) {
     const bool utf16LE = startsWith(bytes, {0xFF, 0xFE});
     const bool utf16BE = startsWith(bytes, {0xFE, 0xFF});
     if (utf16LE || utf16BE) {
@@ -127,7 +132,7 @@ Result decode(QByteArray bytes, const QString &displayName) {
         if (text.contains(QChar(0)))
             return binaryFileFailure(displayName);
         bytes = QByteArray();
-        return success(text.toUtf8(), utf16LE ? Encoding::UTF16LittleEndian : Encoding::UTF16BigEndian);
+        return success(text.toUtf8(), utf16LE ? Encoding::UTF16LittleEndian : Encoding::UTF16BigEndian, isCanceled);
     }
 
     if (bytes.contains('\0'))
@@ -139,17 +144,18 @@ Result decode(QByteArray bytes, const QString &displayName) {
     // A declared UTF-8 file stays UTF-8 even with a bad sequence (shown as a
     // replacement character); without the mark, bad UTF-8 means an 8-bit file.
     if (utf8Mark)
-        return success(validUtf8(std::move(bytes)), Encoding::UTF8);
+        return success(validUtf8(std::move(bytes)), Encoding::UTF8, isCanceled);
     if (QByteArrayView(bytes).isValidUtf8())
-        return success(std::move(bytes), Encoding::UTF8);
+        return success(std::move(bytes), Encoding::UTF8, isCanceled);
     QByteArray utf8 = QString::fromLatin1(bytes).toUtf8();
     bytes = QByteArray();
-    return success(std::move(utf8), Encoding::Latin1);
+    return success(std::move(utf8), Encoding::Latin1, isCanceled);
 }
 
 // Out of memory (the read buffer, the decoded text), the file fails with a
 // message and the application goes on.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable, const PreviewHandler &preview) try {
+Result readFileAtPath(const QString &path, qint64 memoryAvailable, const PreviewHandler &preview,
+                      const IsCanceled &isCanceled) try {
     const QFileInfo info(path);
     const QString displayName = info.fileName().isEmpty() ? path : info.fileName();
     // A FIFO or device would block the load or never end: the kind is checked
@@ -179,7 +185,9 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable, const Preview
     const qint64 readLimit = memoryAvailable >= 0 ? memoryAvailable / memoryPerFileByte
                                                   : std::numeric_limits<qsizetype>::max() - 1;
     QByteArray bytes;
-    if (!file.readAll(&bytes, readLimit)) {
+    if (!file.readAll(&bytes, readLimit, isCanceled)) {
+        if (file.errorNumber() == ECANCELED)
+            return {};
         return failure(Messages::tr("The file “%1” couldn’t be read.").arg(displayName),
                        QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
@@ -188,7 +196,7 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable, const Preview
     if (BinaryPropertyListText::isBinaryPropertyList(bytes)) {
         // The XML and its line index may grow to what is left once the binary list is held.
         const qint64 textMemory = memoryAvailable >= 0 ? std::max<qint64>(memoryAvailable - bytes.size(), 0) : -1;
-        return BinaryPropertyListText::readAsXML(std::move(bytes), displayName, textMemory, preview);
+        return BinaryPropertyListText::readAsXML(std::move(bytes), displayName, textMemory, preview, isCanceled);
     }
     // Now that the rows can be counted: a file of short rows needs more than
     // its size alone says.
@@ -197,8 +205,10 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable, const Preview
         if (needed > memoryAvailable)
             return tooLarge(needed);
     }
+    if (isCanceled && isCanceled())
+        return {};
     previewText(bytes, preview);
-    return decode(std::move(bytes), displayName);
+    return decode(std::move(bytes), displayName, isCanceled);
 } catch (const std::bad_alloc &) {
     const QString name = QFileInfo(path).fileName();
     return failure(Messages::tr("There is not enough memory to read “%1”.").arg(name.isEmpty() ? path : name),

@@ -56,22 +56,26 @@ struct Result {
 // on the reading thread. The finished text usually begins with the preview;
 // it does not where the rest of a file shows it was not UTF-8 after all.
 using PreviewHandler = std::function<void(Result preview)>;
+// Asked between steps and before each megabyte read, indexed or made; once it
+// says yes, the reader stops and returns a result that is neither a success
+// nor an error (no description).
+using IsCanceled = std::function<bool()>;
 inline constexpr qsizetype previewSize = 256 * 1024;
 
 // Reads and decodes the file at a local path. Safe to call on any thread. A
 // file whose text would need more than the memory available (in bytes; -1
 // when unknown) is refused as too large, before it is read.
 Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMemory::availableBytes().value_or(-1),
-                      const PreviewHandler &preview = {});
+                      const PreviewHandler &preview = {}, const IsCanceled &isCanceled = {});
 
 // Decodes bytes by the rule above; the name only goes into error messages.
 // The text is always valid UTF-8: in a file marked as UTF-8, each invalid
 // sequence becomes one replacement character (U+FFFD), as Qt decodes it, so
 // that the text's byte offsets and its UTF-16 offsets stay in step.
-Result decode(QByteArray bytes, const QString &displayName);
+Result decode(QByteArray bytes, const QString &displayName, const IsCanceled &isCanceled = {});
 
 // Indexes the lines of UTF-8 text, as the reader does after decoding.
-LineIndex indexLines(const QByteArray &text);
+LineIndex indexLines(const QByteArray &text, const IsCanceled &isCanceled = {});
 
 } // namespace PlainTextDocumentReader
 

@@ -37,7 +37,7 @@ QString displayNameOf(const QString &path) {
 } // namespace
 
 // Out of memory while reading or parsing, the outline says so and the viewer goes on.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
+Result readFileAtPath(const QString &path, qint64 memoryAvailable, const std::function<bool()> &isCanceled) try {
     const QString displayName = displayNameOf(path);
     RegularFileForReading file(path);
     if (file.isNotRegularFile()) {
@@ -59,7 +59,9 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
     const qint64 readLimit = memoryAvailable >= 0 ? memoryAvailable / memoryPerTextFileByte
                                                   : std::numeric_limits<qsizetype>::max() - 1;
     QByteArray bytes;
-    if (!file.readAll(&bytes, readLimit)) {
+    if (!file.readAll(&bytes, readLimit, isCanceled)) {
+        if (file.errorNumber() == ECANCELED)
+            return {};
         return failure(Messages::tr("The file “%1” couldn’t be read.").arg(displayName),
                        QString::fromLocal8Bit(std::strerror(file.errorNumber())));
     }
@@ -67,6 +69,8 @@ Result readFileAtPath(const QString &path, qint64 memoryAvailable) try {
     if (memoryAvailable >= 0 && qint64(bytes.size()) * perByte > memoryAvailable)
         return tooLarge(qint64(bytes.size()) * perByte);
 
+    if (isCanceled && isCanceled())
+        return {};
     plist::Result<plist::DetectedValue> read = plist::read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     bytes = QByteArray();
     if (!read) {

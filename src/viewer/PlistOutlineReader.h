@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -32,7 +33,11 @@ struct Result {
 // Reads and parses the file at a local path. Safe to call on any thread. A
 // file whose tree would need more than the memory available (in bytes; -1
 // when unknown) is refused as too large, before it is parsed.
-Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMemory::availableBytes().value_or(-1));
+// isCanceled, when given, is asked before each megabyte read and before the
+// parse (which, once begun, runs to its end); once it says yes, the reader
+// stops and returns a null root without a description.
+Result readFileAtPath(const QString &path, qint64 memoryAvailable = AvailableMemory::availableBytes().value_or(-1),
+                      const std::function<bool()> &isCanceled = {});
 
 } // namespace PlistOutlineReader
 

@@ -1,6 +1,7 @@
 #include "PlistPlainTextViewerWindowController.h"
 
 #include "LargeTextView.h"
+#include "LatestTask.h"
 #include "engine/AvailableMemory.h"
 #include "PlistOutlineModel.h"
 #include "PlistOutlineView.h"
@@ -12,13 +13,11 @@
 #include <QPointer>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTreeView>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace corvane {
 
@@ -35,10 +34,42 @@ QString titleForURL(const QUrl &url) {
     return url.fileName();
 }
 
+std::function<void()> &loadStepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The load's question "cancelled?", with the tests' hook.
+std::function<bool()> isCanceledFor(const CancelToken &token) {
+    return [token, hook = loadStepHook()] {
+        if (hook)
+            hook();
+        return token.isCanceled();
+    };
+}
+
+qint64 fileSizeOf(const QString &path) { return std::max<qint64>(QFileInfo(path).size(), 0); }
+
 } // namespace
 
 PlistPlainTextViewerWindowController::PlistPlainTextViewerWindowController(const QUrl &urlForPlist, QObject *parent)
-    : QObject(parent), _plistURL(urlForPlist), _windowTitle(titleForURL(urlForPlist)) {}
+    : QObject(parent), _plistURL(urlForPlist), _windowTitle(titleForURL(urlForPlist)), _textLoad(new LatestTask(this)),
+      _outlineLoad(new LatestTask(this)) {}
+
+void PlistPlainTextViewerWindowController::setLoadStepHookForTesting(std::function<void()> hook) {
+    loadStepHook() = std::move(hook);
+}
+
+qint64 PlistPlainTextViewerWindowController::_memoryBudget() {
+    if (!_budget)
+        _budget = _memoryAvailableForLoading.value_or(AvailableMemory::availableBytes().value_or(-1));
+    return *_budget;
+}
+
+qint64 PlistPlainTextViewerWindowController::_memoryAvailableBeside(qint64 otherClaim) {
+    const qint64 budget = _memoryBudget();
+    return budget < 0 ? -1 : std::max<qint64>(budget - otherClaim, 0);
+}
 
 PlistPlainTextViewerWindowController::~PlistPlainTextViewerWindowController() = default;
 
@@ -132,14 +163,9 @@ void PlistPlainTextViewerWindowController::_doLoadText() {
     }
     // The worker gets its own copy of the path; nothing else crosses threads.
     const QString path = _plistURL.toLocalFile();
-    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(AvailableMemory::availableBytes().value_or(-1));
-    auto *watcher = new QFutureWatcher<PlainTextDocumentReader::Result>(this);
-    _loadWatcher = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        // Taken, not copied: the line index is held once.
-        _finishLoad(watcher->future().takeResult());
-    });
+    const qint64 memoryAvailable = _memoryAvailableBeside(_treeMemory);
+    // Until it is read, the text claims what the reader checks it against.
+    _textMemory = fileSizeOf(path) * PlainTextDocumentReader::memoryPerFileByte;
     // The first lines of a text that takes a while to make are shown at once;
     // they reach this thread through the application object, which outlives
     // every load, and are dropped if the controller has gone meanwhile.
@@ -153,9 +179,12 @@ void PlistPlainTextViewerWindowController::_doLoadText() {
             },
             Qt::QueuedConnection);
     };
-    watcher->setFuture(QtConcurrent::run([path, memoryAvailable, preview] {
-        return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable, preview);
-    }));
+    _textLoad->start(
+        [path, memoryAvailable, preview](const CancelToken &token) {
+            return PlainTextDocumentReader::readFileAtPath(path, memoryAvailable, preview, isCanceledFor(token));
+        },
+        // Moved, not copied: the line index is held once.
+        [this](PlainTextDocumentReader::Result result) { _finishLoad(std::move(result)); });
 }
 
 void PlistPlainTextViewerWindowController::_showPreview(PlainTextDocumentReader::Result preview) {
@@ -174,6 +203,7 @@ void PlistPlainTextViewerWindowController::_finishLoad(PlainTextDocumentReader::
         return;
     _textLoading = false;
     _updateActivityIndicator();
+    _textMemory = result.succeeded ? qint64(result.text.size()) + qint64(result.lines.rowCount()) * LineIndex::memoryPerRow : 0;
     if (result.succeeded) {
         window()->binaryPropertyListNotice()->setVisible(result.isBinaryPropertyListShownAsXML);
         // A file that turned out not to be UTF-8 past its start is shown afresh.
@@ -204,15 +234,15 @@ void PlistPlainTextViewerWindowController::_doLoadOutline() {
         return;
     }
     const QString path = _plistURL.toLocalFile();
-    const qint64 memoryAvailable = _memoryAvailableForLoading.value_or(AvailableMemory::availableBytes().value_or(-1));
-    auto *watcher = new QFutureWatcher<PlistOutlineReader::Result>(this);
-    _outlineWatcher = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        _finishOutlineLoad(watcher->future().takeResult());
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [path, memoryAvailable] { return PlistOutlineReader::readFileAtPath(path, memoryAvailable); }));
+    const qint64 memoryAvailable = _memoryAvailableBeside(_textMemory);
+    // The tree claims what the reader checks it against (for a text file;
+    // a binary one's claim is larger, and the reader checks that too).
+    _treeMemory = fileSizeOf(path) * PlistOutlineReader::memoryPerTextFileByte;
+    _outlineLoad->start(
+        [path, memoryAvailable](const CancelToken &token) {
+            return PlistOutlineReader::readFileAtPath(path, memoryAvailable, isCanceledFor(token));
+        },
+        [this](PlistOutlineReader::Result result) { _finishOutlineLoad(std::move(result)); });
 }
 
 void PlistPlainTextViewerWindowController::_finishOutlineLoad(PlistOutlineReader::Result result) {
@@ -221,6 +251,8 @@ void PlistPlainTextViewerWindowController::_finishOutlineLoad(PlistOutlineReader
     _outlineLoading = false;
     _updateActivityIndicator();
     const bool succeeded = result.root != nullptr;
+    if (!succeeded)
+        _treeMemory = 0;
     if (succeeded)
         outlineView()->setRoot(std::move(result.root));
     else if (!result.errorDescription.isEmpty())
@@ -265,10 +297,9 @@ void PlistPlainTextViewerWindowController::windowWillClose() {
     if (_windowClosed)
         return;
     _windowClosed = true;
-    if (_loadWatcher)
-        _loadWatcher->disconnect(this);
-    if (_outlineWatcher)
-        _outlineWatcher->disconnect(this);
+    // The loads stop within a megabyte's work, on their own threads.
+    _textLoad->cancel();
+    _outlineLoad->cancel();
     if (_delegate)
         _delegate->plistPlainTextViewerWindowControllerDidFinish(this);
 }

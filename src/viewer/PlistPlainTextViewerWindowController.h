@@ -8,16 +8,17 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QProgressBar;
 class QSlider;
-template <typename T> class QFutureWatcher;
 
 namespace corvane {
 
 class LargeTextView;
+class LatestTask;
 class PlistOutlineView;
 class PlistPlainTextViewerWindow;
 class PlistPlainTextViewerWindowControllerDelegate;
@@ -30,6 +31,12 @@ class PlistPlainTextViewerWindowControllerDelegate;
 // The outline is read in the background too, once, when it is first shown
 // (at the load when the window opens with it); a file that is no property
 // list shows why in the outline, while its text stays.
+//
+// Both loads run on the window's own threads (LatestTask) and stop within a
+// megabyte's work when the window closes (a parse already begun runs to its
+// end, on its own thread, and its tree is dropped). The memory the window may
+// hold is taken once, at its first load: the text with its line index and the
+// tree each get what the other does not already hold or claim.
 class PlistPlainTextViewerWindowController : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +74,10 @@ public:
     // (nothing is read again), else the file.
     ValueComparison::Side comparisonSide();
 
+    // For tests: runs on the loading thread each time a load asks whether it
+    // has been cancelled (before each megabyte it reads); empty for none.
+    static void setLoadStepHookForTesting(std::function<void()> hook);
+
 signals:
     // Compare With… was chosen: the owner asks for the other file and opens
     // a compare window with this side as A.
@@ -84,6 +95,10 @@ private:
     void _doLoadOutline();
     void _finishOutlineLoad(PlistOutlineReader::Result result);
     void _updateActivityIndicator();
+    // The memory the window may use, taken at its first load (-1: unknown).
+    qint64 _memoryBudget();
+    // What a load may use: the budget less what the other part holds or claims.
+    qint64 _memoryAvailableBeside(qint64 otherClaim);
     void _showErrorAlertWithMessage(const QString &message, const QString &informativeText);
     void _presentError(const QString &description, const QString &reason);
     void windowWillClose();
@@ -103,8 +118,13 @@ private:
     bool _outlineLoading = false;
     bool _windowClosed = false;
     std::optional<qint64> _memoryAvailableForLoading;
-    QPointer<QFutureWatcher<PlainTextDocumentReader::Result>> _loadWatcher;
-    QPointer<QFutureWatcher<PlistOutlineReader::Result>> _outlineWatcher;
+    std::optional<qint64> _budget;
+    // The memory the text (with its line index) and the tree hold, or are
+    // expected to need while they load.
+    qint64 _textMemory = 0;
+    qint64 _treeMemory = 0;
+    LatestTask *_textLoad;
+    LatestTask *_outlineLoad;
 };
 
 } // namespace corvane

@@ -1,14 +1,12 @@
 #include "PlistSyntaxHighlighter.h"
 
 #include "LargeTextView.h"
+#include "LatestTask.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
 #include <QScrollBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <utility>
@@ -24,7 +22,7 @@ constexpr qint64 lookAheadLength = 256;
 } // namespace
 
 PlistSyntaxHighlighter::PlistSyntaxHighlighter(LargeTextView *view)
-    : QObject(view), _view(view), _colours(view->palette()) {
+    : QObject(view), _view(view), _colours(view->palette()), _scan(new LatestTask(this)) {
     _view->installEventFilter(this);
     connect(_view, &LargeTextView::textChanged, this, &PlistSyntaxHighlighter::_textChanged);
     // The view may outlive the highlighter (or paint while its children go).
@@ -36,19 +34,9 @@ PlistSyntaxHighlighter::PlistSyntaxHighlighter(LargeTextView *view)
     _textChanged();
 }
 
-PlistSyntaxHighlighter::~PlistSyntaxHighlighter() { cancel(); }
+PlistSyntaxHighlighter::~PlistSyntaxHighlighter() = default;
 
-void PlistSyntaxHighlighter::cancel() {
-    if (!_scan)
-        return;
-    _scan->disconnect(this);
-    _scan->cancel();
-    // The worker looks at the flag every megabyte, so this wait is short; it
-    // keeps a scan from outliving the highlighter.
-    _scan->waitForFinished();
-    _scan->deleteLater();
-    _scan = nullptr;
-}
+void PlistSyntaxHighlighter::cancel() { _scan->cancel(); }
 
 void PlistSyntaxHighlighter::_textChanged() {
     cancel();
@@ -61,30 +49,17 @@ void PlistSyntaxHighlighter::_textChanged() {
     if (_language == PlistSyntax::Language::PlainText)
         return;
     // The worker holds its own reference to the text: the view may drop it meanwhile.
-    auto *scan = new QFutureWatcher<SyntaxStateIndex>(this);
-    _scan = scan;
-    connect(scan, &QFutureWatcherBase::finished, this, [this, scan] {
-        // A scan that was replaced or has already reported (a watcher may
-        // report its end twice) has nothing more to give.
-        if (scan != _scan)
-            return;
-        _scan = nullptr;
-        scan->deleteLater();
-        QFuture<SyntaxStateIndex> future = scan->future();
-        if (future.resultCount() == 0)
-            return;
-        _states = future.takeResult();
-        // Rows painted meanwhile were right unless they started past the direct scan.
-        if (std::exchange(_hasGuessedStates, false))
-            _view->viewport()->update();
-        emit stateScanFinished();
-    });
-    scan->setFuture(QtConcurrent::run([text, language = _language](QPromise<SyntaxStateIndex> &promise) {
-        SyntaxStateIndex states =
-            SyntaxStateIndex::build(language, text, [&promise] { return promise.isCanceled(); });
-        if (!promise.isCanceled())
-            promise.addResult(std::move(states));
-    }));
+    _scan->start(
+        [text, language = _language](const CancelToken &token) {
+            return SyntaxStateIndex::build(language, text, [&token] { return token.isCanceled(); });
+        },
+        [this](SyntaxStateIndex states) {
+            _states = std::move(states);
+            // Rows painted meanwhile were right unless they started past the direct scan.
+            if (std::exchange(_hasGuessedStates, false))
+                _view->viewport()->update();
+            emit stateScanFinished();
+        });
 }
 
 PlistSyntax::State PlistSyntaxHighlighter::_stateAt(qint64 offset) const {

@@ -9,9 +9,10 @@
 
 #include <utility>
 
-template <typename T> class QFutureWatcher;
 
 namespace corvane {
+
+class LatestTask;
 
 class LargeTextView;
 
@@ -23,7 +24,7 @@ class LargeTextView;
 // on the spot (each paint goes on from the row before), so the first screen
 // is right at once, and rows further on start from the initial state, to be
 // repainted when the scan ends. A new text or the highlighter's end cancels a
-// running scan. The colours follow the view's palette (SyntaxPalette).
+// running scan (LatestTask). The colours follow the view's palette (SyntaxPalette).
 class PlistSyntaxHighlighter : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +65,7 @@ private:
     PlistSyntax::Language _language = PlistSyntax::Language::PlainText;
     SyntaxStateIndex _states;
     SyntaxPalette _colours;
-    QFutureWatcher<SyntaxStateIndex> *_scan = nullptr;
+    LatestTask *_scan;
     // Where the last scan on the spot stopped, and its state there.
     mutable qint64 _directScanOffset = 0;
     mutable PlistSyntax::State _directScanState = PlistSyntax::initialState;

@@ -1,5 +1,6 @@
 #include "LargeTextView.h"
 #include "LargeTextViewAccessible.h"
+#include "LatestTask.h"
 #include "LineNumberGutter.h"
 #include "PlainTextDocumentReader.h"
 
@@ -99,6 +100,42 @@ private slots:
         QSignalSpy copied(&view, &LargeTextView::copyFinished);
         view.copy();
         QCOMPARE(copied.count(), 0); // not yet: the decoding runs in the background
+        QVERIFY(copied.wait(20000));
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(text));
+    }
+
+    // A large copy still being decoded never overwrites what reached the
+    // clipboard after it started: a newer copy, or anything set elsewhere.
+    void aLateLargeCopyLeavesNewerClipboardContent_data() {
+        QTest::addColumn<bool>("newerCopyHere");
+        QTest::newRow("a newer copy in the view") << true;
+        QTest::newRow("another owner of the clipboard") << false;
+    }
+
+    void aLateLargeCopyLeavesNewerClipboardContent() {
+        QFETCH(bool, newerCopyHere);
+        QByteArray text = "first line\n";
+        while (text.size() < (3 << 20))
+            text += "<string>Zoë</string>\n";
+        LargeTextView view;
+        show(view, text);
+        view.selectAll();
+        QSignalSpy copied(&view, &LargeTextView::copyFinished);
+        view.copy();
+        if (newerCopyHere) {
+            view.select({0, 0}, {0, 5});
+            view.copy();
+        } else {
+            QApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+        }
+        // The large copy's decoding ends (or stops) and whatever it posted is handled.
+        QVERIFY(view.copyTaskForTesting()->waitForIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::clipboard()->text(), newerCopyHere ? QStringLiteral("first") : QStringLiteral("from elsewhere"));
+        QCOMPARE(copied.count(), newerCopyHere ? 1 : 0);
+        // A copy after that reaches the clipboard as always.
+        view.selectAll();
+        view.copy();
         QVERIFY(copied.wait(20000));
         QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(text));
     }

@@ -10,6 +10,7 @@
 #include "plist/KeyPath.h"
 
 #include <QAbstractItemModelTester>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -376,6 +377,74 @@ second	line</string>
         QCOMPARE(search.matches().firstFrom(std::vector<std::uint32_t>{1}), std::size_t(0));
         QCOMPARE(search.matches().firstFrom(cTemp), std::size_t(1));
         QCOMPARE(search.matches().firstFrom(std::vector<std::uint32_t>{2, 0}), std::size_t(2));
+    }
+
+    // The search keeps counts per checkpoint and finds matches again on
+    // demand: count, the n-th match and the first match from a row agree with
+    // a walk of the whole tree, and what it keeps does not grow with the matches.
+    void searchFindsMatchesOnDemandAsAWholeWalkWould_data() {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("matchCase");
+        QTest::newRow("nearly every row") << "e" << false;
+        QTest::newRow("accents folded") << "ÉTÉ" << false;
+        QTest::newRow("match case") << "Été" << true;
+        QTest::newRow("rare") << "item 12345" << false;
+        QTest::newRow("none") << "absent" << false;
+    }
+    void searchFindsMatchesOnDemandAsAWholeWalkWould() {
+        QFETCH(QString, needle);
+        QFETCH(bool, matchCase);
+        const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        QByteArray xml = "<plist version=\"1.0\"><array>";
+        for (int i = 0; i < 20000; ++i) {
+            xml += "<dict><key>name</key><string>item " + QByteArray::number(i) +
+                   "</string><key>tags</key><array><string>été</string><integer>" + QByteArray::number(i) +
+                   "</integer></array><key>empty</key><dict/></dict>";
+        }
+        xml += "</array></plist>";
+        const auto root = parsed(xml);
+        // The whole walk: every value's rows, and which match.
+        std::vector<std::vector<std::uint32_t>> all, expected;
+        std::vector<std::uint32_t> rows;
+        std::function<void(const Value &)> walk = [&](const Value &container) {
+            const std::size_t count = container.isArray() ? container.array().size()
+                                      : container.isDictionary() ? container.dictionary().entries().size() : 0;
+            for (std::size_t row = 0; row < count; ++row) {
+                const bool inDictionary = container.isDictionary();
+                const Value &value = inDictionary ? container.dictionary().entries()[row].second : container.array()[row];
+                rows.push_back(std::uint32_t(row));
+                all.push_back(rows);
+                bool found = inDictionary && QString::fromStdString(container.dictionary().entries()[row].first).contains(needle, cs);
+                const std::optional<QString> text = PlistOutlineModel::searchableText(value);
+                if (found || (text && text->contains(needle, cs)))
+                    expected.push_back(rows);
+                walk(value);
+                rows.pop_back();
+            }
+        };
+        walk(*root);
+
+        OutlineSearch search;
+        QSignalSpy finished(&search, &OutlineSearch::finished);
+        search.start(root, needle, cs);
+        QVERIFY(finished.wait(30000));
+        const OutlineMatches &matches = search.matches();
+        QCOMPARE(matches.size(), expected.size());
+        const std::size_t checkpoints = all.size() / OutlineMatches::checkpointInterval + 1;
+        QVERIFY2(matches.storageBytesForTesting() <= checkpoints * 64,
+                 qPrintable(QStringLiteral("%1 bytes kept").arg(matches.storageBytesForTesting())));
+        const std::size_t count = expected.size();
+        for (std::size_t index : {std::size_t(0), std::size_t(1), count / 3, count / 2 + 5, count - 2, count - 1}) {
+            if (index < count)
+                QCOMPARE(matches.rowsOf(index), expected[index]);
+        }
+        QVERIFY(matches.rowsOf(count).empty());
+        for (std::size_t value = 0; value < all.size(); value += all.size() / 37) {
+            const auto next = std::lower_bound(expected.begin(), expected.end(), all[value]);
+            QCOMPARE(matches.firstFrom(all[value]), std::size_t(next - expected.begin()));
+        }
+        QCOMPARE(matches.firstFrom(std::vector<std::uint32_t>{}), std::size_t(0));
+        QCOMPARE(matches.firstFrom(std::vector<std::uint32_t>{20000}), count);
     }
 
 private:

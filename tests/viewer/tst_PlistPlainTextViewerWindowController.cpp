@@ -22,6 +22,9 @@
 #include <QTabBar>
 #include <QTreeView>
 #include <QSignalSpy>
+#include <atomic>
+#include <QThreadPool>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -422,6 +425,82 @@ private slots:
         QCOMPARE(delegate.finished.size(), 1);
         QVERIFY(recorder.alerts.isEmpty());
         QCOMPARE(finished.count(), 0);
+    }
+
+    // Closing the window stops its load within a megabyte: the read asks
+    // before each megabyte whether it is still wanted.
+    void closingMidLoadStopsTheRead_data() {
+        QTest::addColumn<bool>("outline");
+        QTest::newRow("text") << false;
+        QTest::newRow("outline") << true;
+    }
+
+    void closingMidLoadStopsTheRead() {
+        QFETCH(bool, outline);
+        ViewerSettings::setShownView(outline ? ViewerView::Outline : ViewerView::Text);
+        // 64 MB that take no disk: the read, not the content, is what counts.
+        const QString path = _dir.filePath(QStringLiteral("Large.plist"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(64) << 20));
+        }
+        std::atomic<int> steps{0};
+        QSemaphore closed;
+        PlistPlainTextViewerWindowController::setLoadStepHookForTesting([&] {
+            // The load waits at its third megabyte until the window has closed.
+            if (++steps == 3)
+                closed.acquire();
+        });
+        {
+            ModalAlertRecorder recorder;
+            RecordingDelegate delegate;
+            PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+            controller.setMemoryAvailableForLoading(qint64(8) << 30);
+            controller.setDelegate(&delegate);
+            QSignalSpy finished(&controller, outline ? &PlistPlainTextViewerWindowController::outlineLoadDidFinish
+                                                     : &PlistPlainTextViewerWindowController::loadDidFinish);
+            controller.showWindow();
+            QTRY_COMPARE_WITH_TIMEOUT(steps.load(), 3, 30000);
+            controller.window()->close();
+            closed.release();
+            // Every load thread has ended (the controller's, and any handed on).
+            for (QThreadPool *pool : controller.findChildren<QThreadPool *>())
+                QVERIFY(pool->waitForDone(30000));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(delegate.finished.size(), 1);
+            QCOMPARE(finished.count(), 0);
+            QVERIFY(recorder.alerts.isEmpty());
+        }
+        PlistPlainTextViewerWindowController::setLoadStepHookForTesting({});
+        // The third step's question was the last: nothing more was read.
+        QCOMPARE(steps.load(), 3);
+    }
+
+    // The text with its line index and the tree share one budget: each fits
+    // alone, not both.
+    void theTextAndTheTreeShareTheWindowsMemory() {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n";
+        while (xml.size() < 200000)
+            xml += "\t<string>a string long enough that rows cost little next to the text itself</string>\n";
+        xml += "</array>\n</plist>\n";
+        const QString path = writeFile(_dir, QStringLiteral("Shared.plist"), xml);
+        const qint64 tree = qint64(xml.size()) * PlistOutlineReader::memoryPerTextFileByte;
+        for (bool tight : {true, false}) {
+            ViewerSettings::setShownView(ViewerView::Text);
+            PlistPlainTextViewerWindowController controller(QUrl::fromLocalFile(path));
+            // The tree alone fits either way; beside the text only when not tight.
+            controller.setMemoryAvailableForLoading(tight ? tree + xml.size() : tree + 4 * xml.size());
+            QSignalSpy finished(&controller, &PlistPlainTextViewerWindowController::loadDidFinish);
+            QSignalSpy outlined(&controller, &PlistPlainTextViewerWindowController::outlineLoadDidFinish);
+            controller.showWindow();
+            QVERIFY(finished.wait());
+            QCOMPARE(finished.at(0).at(0).toBool(), true);
+            controller.window()->showView(ViewerView::Outline);
+            QVERIFY(outlined.wait());
+            QCOMPARE(outlined.at(0).at(0).toBool(), !tight);
+            controller.window()->close();
+        }
     }
 
     void userCloseTellsTheDelegate() {
