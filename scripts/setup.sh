@@ -15,7 +15,7 @@ packages=(
   shared-mime-info desktop-file-utils appstream man-db
   librsvg2-bin
   lintian
-  git
+  git subversion
 )
 
 missing=()

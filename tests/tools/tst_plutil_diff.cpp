@@ -157,6 +157,11 @@ private slots:
         QTest::newRow("standard input as B, the same") << QStringList{"-diff", "text", "@b", "-"} << QByteArray(R"({"a":2})") << 0 << "=" << "";
         QTest::newRow("-s") << QStringList{"-diff", "text", "-s", "@a", "@b"} << QByteArray() << 1 << "=" << "";
         QTest::newRow("-o") << QStringList{"-diff", "text", "-o", "@report", "@a", "@b"} << QByteArray() << 1 << "=" << "";
+        // diff(1)'s labels, as tools that run a diff command pass them.
+        QTest::newRow("-L labels") << QStringList{"-diff", "text", "-L", "a (revision 1)", "-L", "b (working copy)", "@a", "@b"}
+                                   << QByteArray() << 1 << "=~ a: 1 -> 2\n" << "";
+        QTest::newRow("three labels") << QStringList{"-diff", "text", "-L", "1", "-L", "2", "-L", "3", "@a", "@b"} << QByteArray() << 2 << "" << "at most two labels";
+        QTest::newRow("-L without -diff") << QStringList{"-lint", "-L", "x", "@a"} << QByteArray() << 1 << "" << "-L works with -diff only";
     }
     void statusAndOptions() {
         QFETCH(QStringList, args);

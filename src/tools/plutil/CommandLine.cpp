@@ -28,7 +28,8 @@ const char kUsageText[] =
     "  -diff FORM A B               compare two files by value and report each\n"
     "                               difference (FORM: text or json); exit status 0\n"
     "                               when they are the same, 1 when they differ, 2\n"
-    "                               on trouble\n"
+    "                               on trouble; -L LABEL (twice) is accepted as diff\n"
+    "                               takes it, for tools that run a diff command\n"
     "  -help                        show this text\n"
     "  -version, --version          show the version\n"
     "\n"
@@ -239,6 +240,10 @@ private:
             const auto path = next();
             if (!path || path->empty()) return missing("-o needs a path (\"-\" for standard output)");
             line_.outputPath = std::string(*path);
+        } else if (arg == "-L" || arg == "--label") {
+            const auto label = next();
+            if (!label) return missing("-L needs a label");
+            line_.diffLabels.emplace_back(*label);
         } else if (arg == "-e") {
             const auto given = next();
             if (!given) return missing("-e needs an extension");
@@ -266,6 +271,7 @@ private:
         const Verb verb = line_.verb;
         if (verb == Verb::Help || verb == Verb::Version) return std::nullopt;
         if (verb == Verb::Diff) return checkDiff();
+        if (!line_.diffLabels.empty()) return Error{"-L works with -diff only"};
         if (line_.files.empty()) return Error{"no files given (see -help)"};
         if (line_.outputPath && *line_.outputPath != "-" && line_.files.size() > 1)
             return Error{"-o PATH takes one file; with several files the results would overwrite each other"};
@@ -285,6 +291,7 @@ private:
         if (line_.noNewline) return Error{"-n does not work with -diff"};
         if (line_.expectedType) return Error{"-expect works with -extract and -type only"};
         if (line_.append) return Error{"-append works with -insert and -replace only"};
+        if (line_.diffLabels.size() > 2) return Error{"-diff takes at most two labels (-L), one for each file"};
         return std::nullopt;
     }
 

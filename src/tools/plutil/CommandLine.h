@@ -26,8 +26,11 @@ struct CommandLine {
     // "raw" instead (a scalar printed as text).
     std::optional<plist::Format> format;
     bool raw = false;
-    // -diff: the report's form.
+    // -diff: the report's form, and the labels of diff(1)'s -L, which tools
+    // that run a diff command pass (the report names no files, so they are
+    // taken and not shown).
     DiffForm diffForm = DiffForm::Text;
+    std::vector<std::string> diffLabels;
 
     // -extract, -type, -insert, -replace, -remove.
     std::string keyPath;
