@@ -87,7 +87,8 @@ int main(int argc, char **argv) {
     const std::string dir = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::printf("%-16s %11s  %11s  %12s\n", "operation", "size", "time", "speed");
-    measure("xml", dir + "/full.xml", repeats, readXml, [](const Value &v) { return writeXml(v); });
+    measure("xml", dir + "/full.xml", repeats, [](std::string_view b) { return readXml(b); },
+            [](const Value &v) { return writeXml(v); });
     measure("binary", dir + "/full.bplist", repeats, readBinary, writeBinary);
     measure("json", dir + "/plain.json", repeats, [](std::string_view b) { return readJson(b); },
             [](const Value &v) { return writeJson(v); });

@@ -114,6 +114,16 @@ Result<DetectedValue> detected(Result<Value> result, Format format) {
 
 }  // namespace
 
+Result<DetectedValue> read(std::string_view bytes, const std::function<void(std::size_t)> &readUpTo) {
+    if (!readUpTo || bytes.empty() || bytes.starts_with("bplist")) return read(bytes);
+    const bool xml = [&] {  // the decoded copy goes before the reading: the reader takes the bytes
+        auto decoded = toUtf8Text(bytes);
+        return decoded && isXmlForSure(bytes, decoded.value().text());
+    }();
+    if (!xml) return read(bytes);
+    return detected(readXml(bytes, readUpTo), Format::Xml);
+}
+
 Result<DetectedValue> read(std::string_view bytes) {
     if (bytes.empty()) return Error::atLine("the file is empty", 1);
     if (bytes.starts_with("bplist")) return detected(readBinary(bytes), Format::Binary);

@@ -17,6 +17,11 @@ namespace corvane::plist {
 // --- Readers -----------------------------------------------------------------
 
 Result<Value> readXml(std::string_view bytes);
+// The same, telling `readUpTo` every few megabytes how far into `bytes` the
+// reading has got: the text before that is never looked at again, so the
+// caller may give its memory back (an input that had to be converted to
+// UTF-8 first is reported read at once).
+Result<Value> readXml(std::string_view bytes, const std::function<void(std::size_t)> &readUpTo);
 Result<Value> readBinary(std::string_view bytes);
 // How an OpenStep text was written, as far as writing it back the same way
 // needs: its encoding, and whether it is a "strings file".
@@ -50,6 +55,11 @@ TextEncoding textEncodingOf(std::string_view bytes);
 // reject the bytes. An OpenStep file reads as OpenStep even where its text is
 // also JSON ("{}").
 Result<DetectedValue> read(std::string_view bytes);
+// read() for a large input whose memory the caller would rather give back
+// as it goes: when the bytes are XML for sure (no other reader could take
+// them), `readUpTo` hears how far the reading has got, as readXml's does;
+// other inputs are read as read() reads them and nothing is heard.
+Result<DetectedValue> read(std::string_view bytes, const std::function<void(std::size_t)> &readUpTo);
 
 // --- Writers -----------------------------------------------------------------
 

@@ -286,8 +286,7 @@ public:
 
     template <typename Out>
     std::optional<Error> readInto(Out &root);
-    // Onto a tape, the reader may let the caller release the input behind
-    // it: `readUpTo` hears the bytes passed (counted from `inputOffset`,
+    // The reader may let the caller release the input behind it: `readUpTo` hears the bytes passed (counted from `inputOffset`,
     // where the text starts in the input) every few megabytes. Only for
     // text that is the input itself, not a converted copy.
     void releaseInputBehind(const std::function<void(std::size_t)> &readUpTo, std::size_t inputOffset) {
@@ -818,6 +817,7 @@ bool XmlReader::readArray(const StartTag &tag, int depth, Value &out) {
         if (!readStartTag(child)) return false;
         items.emplace_back();
         if (!readValue(child, depth + 1, items.back())) return false;
+        passed();
     }
     if (!readEndTag("array")) return false;
     Array array;
@@ -857,6 +857,7 @@ bool XmlReader::readDictionary(const StartTag &tag, int depth, Value &out) {
             slot = &entries.back().second;
         }
         if (!readValue(valueTag, depth + 1, *slot)) return false;
+        passed();
     }
     if (!readEndTag("dict")) return false;
     if (entries.size() > kScanLimit) mergeRepeatedKeys(entries, keyOrder_);
@@ -1012,11 +1013,23 @@ bool XmlReader::readScalar(const StartTag &tag, Value &out) {
 
 }  // namespace
 
-Result<Value> readXml(std::string_view bytes) {
+Result<Value> readXml(std::string_view bytes) { return readXml(bytes, {}); }
+
+Result<Value> readXml(std::string_view bytes, const std::function<void(std::size_t)> &readUpTo) {
     auto text = xmlTextAsUtf8(bytes);
     if (!text) return text.error();
+    const XmlEncoding encoding = text.value().encoding;
+    XmlReader reader(text.value().utf8.text(), encoding);
+    switch (encoding) {
+    case XmlEncoding::Utf8:
+    case XmlEncoding::Ascii: reader.releaseInputBehind(readUpTo, 0); break;
+    case XmlEncoding::Utf8WithMark: reader.releaseInputBehind(readUpTo, 3); break;
+    default:  // a converted copy: the input itself is read no more
+        if (readUpTo) readUpTo(bytes.size());
+        break;
+    }
     Value root;
-    if (auto error = XmlReader(text.value().utf8.text(), text.value().encoding).readInto(root)) return *error;
+    if (auto error = reader.readInto(root)) return *error;
     return root;
 }
 

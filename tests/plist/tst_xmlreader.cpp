@@ -449,6 +449,49 @@ private slots:
         QVERIFY(!result.ok());
         QVERIFY(result.error().message.size() < 200);
     }
+
+    // Reading while the input behind the reader is given back: the same
+    // value, format or message as read() gives, with what was passed heard
+    // in order and only where the input is XML for sure. The bytes heard as
+    // passed are overwritten at once, as memory given back may read: any
+    // later look at them would show.
+    void readingWhileGivingTheInputBack_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("heard");
+        std::string many = "<array>";
+        for (int i = 0; i < 300000; ++i) many += "<dict><key>k" + std::to_string(i % 7) + "</key><string>v" + std::to_string(i) + "</string></dict>";
+        many += "</array>";
+        const std::string large = document(many);
+        QTest::newRow("large XML") << bytes(large) << true;
+        QTest::newRow("large XML, broken near its end")
+            << bytes(large.substr(0, large.size() - 40) + "<bad/>" + large.substr(large.size() - 40)) << true;
+        QTest::newRow("large XML with a UTF-8 mark") << bytes("\xEF\xBB\xBF" + large) << true;
+        QTest::newRow("UTF-16 XML: a converted copy") << utf16LE("\xFF\xFE", "<plist><array><true/></array></plist>") << true;
+        QTest::newRow("OpenStep data, not XML") << QByteArray("<0fbd77aa>") << false;
+        QTest::newRow("JSON") << QByteArray("{\"a\":[1,2]}") << false;
+        QTest::newRow("OpenStep") << QByteArray("{ a = (1, 2); }") << false;
+    }
+    void readingWhileGivingTheInputBack() {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, heard);
+        const auto expected = read(view(input));
+        QByteArray given = input;
+        std::vector<std::size_t> passed;
+        const auto result = read(view(given), [&](std::size_t n) {
+            passed.push_back(n);
+            given.replace(0, qsizetype(n), QByteArray(qsizetype(n), '\0'));
+        });
+        QCOMPARE(result.ok(), expected.ok());
+        if (expected.ok()) {
+            QVERIFY(result.value().value == expected.value().value);
+            QCOMPARE(int(result.value().format), int(expected.value().format));
+        } else {
+            QCOMPARE(QString::fromStdString(result.error().describe()), QString::fromStdString(expected.error().describe()));
+        }
+        QCOMPARE(!passed.empty(), heard);
+        QVERIFY(std::is_sorted(passed.begin(), passed.end()));
+        if (!passed.empty()) QVERIFY(passed.back() <= std::size_t(input.size()));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestXmlReader)

@@ -44,9 +44,12 @@ std::optional<plist::Value> readValue(const std::string &file) {
             report(file, failure->message);
             return std::nullopt;
         }
-        const auto &bytes = std::get<Input>(input).bytes;
+        auto &bytes = std::get<Input>(input).bytes;
         plist::prepareHeapForLargeTree(8 * bytes.view().size());
-        auto read = plist::read(bytes.view());
+        // Two trees are held at once: an XML file's bytes go back to the
+        // system as its reading passes them, so that the second file's
+        // input does not sit beside both trees.
+        auto read = plist::read(bytes.view(), [&bytes](std::size_t n) { bytes.releaseBefore(n); });
         if (!read) {
             report(file, read.error().describe());
             return std::nullopt;
