@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,18 +64,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 FileIdentity identityOf(const struct stat &status) { return FileIdentity{status.st_dev, status.st_ino}; }
 

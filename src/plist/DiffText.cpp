@@ -120,30 +120,8 @@ std::pair<std::string, std::string> shownChange(const Value &old, const Value &n
     return {shownValue(old, from).text, shownValue(now, from).text};
 }
 
-void appendJsonString(std::string &out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+// quotedText's escapes (\" \\ \n \t \r \u00XX) are JSON's own.
+void appendJsonString(std::string &out, std::string_view text) { out += quotedText(text); }
 
 std::string jsonPath(const ValuePath &path) {
     std::string out = "[";

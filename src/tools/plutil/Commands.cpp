@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "fileio/AtomicFile.h"
+#include "fileio/WriteAll.h"
 #include "plist/Base64.h"
 #include "plist/DateText.h"
 #include "DiffCommand.h"
@@ -35,17 +36,7 @@ using plist::Value;
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+using fileio::writeAll;
 
 std::string displayName(const std::string &file) { return file == "-" ? "<stdin>" : file; }
 

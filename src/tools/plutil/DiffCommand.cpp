@@ -1,6 +1,7 @@
 #include "DiffCommand.h"
 
 #include "fileio/AtomicFile.h"
+#include "fileio/WriteAll.h"
 #include "plist/DiffText.h"
 #include "InputFile.h"
 #include "plist/Codec.h"
@@ -20,17 +21,7 @@ using plist::positionalComparisonNote;
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+using fileio::writeAll;
 
 void report(const std::string &where, const std::string &message) {
     writeAll(STDERR_FILENO, (where == "-" ? std::string("<stdin>") : where) + ": " + message + "\n");
